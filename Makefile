@@ -1,0 +1,42 @@
+# Thin wrappers around CMake. `make test` sets up a fresh Debian machine, then builds and runs
+# every test in a normal and in a sanitizer build.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+RELEASE := build/release
+ASAN := build/asan
+
+.PHONY: all deps configure build test test-release test-asan bench run clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+$(RELEASE)/build.ninja: | deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+$(ASAN)/build.ninja: | deps
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+build: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS)
+
+test-release: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS)
+	ctest --test-dir $(RELEASE) -j $(JOBS) --output-on-failure --no-tests=error
+
+test-asan: deps $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS)
+	ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure --no-tests=error
+
+test: test-release test-asan
+
+bench: build
+	@set -e; for b in $(RELEASE)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+run: build
+	@if [ -x $(RELEASE)/quorvel ]; then $(RELEASE)/quorvel --bundle samples; \
+	else echo "The engine cannot run a game yet: the client engine and the shell are still being built."; fi
+
+clean:
+	rm -rf build
