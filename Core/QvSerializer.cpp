@@ -30,6 +30,42 @@ void QvSerializer::Fail() {
   m_nCurPos = m_pStream->GetSize();
 }
 
+QvSerializer& QvSerializer::operator<<(QvStringA& v) {
+  uint32_t n = v.Size();
+  SerializeCount(n, 1);
+  if (IsWriter())
+    Put(v.GetString(), n);
+  else
+    v = n != 0 ? QvStringA(Take(n), n) : QvStringA();
+  return *this;
+}
+
+QvSerializer& QvSerializer::operator<<(QvStringW& v) {
+  uint32_t n = v.Size();
+  SerializeCount(n, sizeof(QvWChar));
+  if (IsWriter()) {
+    Put(v.GetString(), uint64_t(n) * sizeof(QvWChar));
+    return *this;
+  }
+  v.Resize(n);
+  if (n != 0) std::memcpy(&v[0], Take(n * sizeof(QvWChar)), n * sizeof(QvWChar));
+  return *this;
+}
+
+QvSerializer& QvSerializer::operator<<(TName& v) {
+  if (IsWriter()) return *this << static_cast<const TName&>(v);
+  QvStringA text;
+  *this << text;
+  v.GenerateHash(text.GetString());
+  return *this;
+}
+
+QvSerializer& operator<<(QvSerializer& ar, const TName& name) {
+  if (ar.IsReader()) QV_ASSERT(false);
+  ar.Write(name.GetString());  // a name's text holds no NUL
+  return ar;
+}
+
 QvSerializer& QvSerializer::operator<<(bool& v) {
   unsigned char byte;
   std::memcpy(&byte, &v, 1);  // the object's byte, which may be other than 0 or 1

@@ -17,7 +17,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Core/QvNameTemplate.h"
 #include "Core/QvStream.h"
+#include "Core/QvString.h"
 #include "Core/QvVector.h"
 
 namespace nsQV {
@@ -37,6 +39,8 @@ class QvSerializer {
   // Bytes between the position and the end of the stream.
   uint32_t Remaining() const;
 
+  QvSerializer& operator<<(QvStringA& v);
+  QvSerializer& operator<<(QvStringW& v);
   // operator<< writes the value's low bit; a reader keeps the stored byte's low bit.
   QvSerializer& operator<<(bool& v);
   QvSerializer& operator<<(wchar_t& v) { return Raw(v); }
@@ -50,6 +54,8 @@ class QvSerializer {
   QvSerializer& operator<<(unsigned long& v);  // 4 bytes on the wire
   QvSerializer& operator<<(float& v) { return Raw(v); }
   QvSerializer& operator<<(double& v) { return Raw(v); }
+  // Stored as its text; reading interns the text, so the name keeps its first-interned spelling.
+  QvSerializer& operator<<(TName& v);
   QvSerializer& operator<<(Vec2& v) { return Raw(v); }
   QvSerializer& operator<<(Vec3& v) { return Raw(v); }
   QvSerializer& operator<<(Vec4& v) { return Raw(v); }
@@ -146,7 +152,16 @@ class QvSerializer {
   }
   void Grow(uint64_t n);
   void Fail();
+  // The address of the next n bytes, which a count check has found to be there.
+  const char* Take(uint32_t n) {
+    const char* at = reinterpret_cast<const char*>(m_pStream->GetData(m_nCurPos));
+    m_nCurPos += n;
+    return at;
+  }
 };
+
+// Writes a name that cannot be modified: writers only.
+QvSerializer& operator<<(QvSerializer& ar, const TName& name);
 
 class QvBinWriter : public QvSerializer {
  public:

@@ -95,6 +95,11 @@ TEST(QvSerializer, EveryValueTypeHasItsGoldenBytes) {
       {"Vec3", Encoded(Vec3(1.0f, 2.0f, -1.0f)), "00 00 80 3F 00 00 00 40 00 00 80 BF"},
       {"Vec4", Encoded(Vec4(0.0f, 1.0f, 2.0f, 4.0f)), "00 00 00 00 00 00 80 3F 00 00 00 40 00 00 80 40"},
       {"Color", Encoded(Color(1.0f, 0.0f, 0.0f, 0.5f)), "00 00 80 3F 00 00 00 00 00 00 00 00 00 00 00 3F"},
+      {"empty QvStringA", Encoded(QvStringA()), "00 00 00 00"},
+      {"QvStringA", Encoded(QvStringA("a\0b", 3)), "03 00 00 00 61 00 62"},
+      {"QvStringW", Encoded(QvStringW(L"A\x1F600")), "02 00 00 00 41 00 00 00 00 F6 01 00"},
+      {"empty name", Encoded(TName::INVALID), "00 00 00 00"},
+      {"TName", Encoded(TName("Hello")), "05 00 00 00 48 65 6C 6C 6F"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.bytes, c.expected) << c.type;
 }
@@ -179,6 +184,19 @@ struct Values {
   }
 };
 
+struct Texts {
+  QvStringA a{"caf\xC3\xA9\0x", 7};
+  QvStringA empty;
+  QvStringW w{L"\x10FFFF\x41\x0"};
+  TName name{"SerializerName"};
+  TName none;
+
+  void Serialize(QvSerializer& ar) { ar << a << empty << w << name << none; }
+  bool operator==(const Texts& o) const {
+    return a == o.a && empty == o.empty && w == o.w && name == o.name && none == o.none;
+  }
+};
+
 void Clear(Values& v) { std::memset(static_cast<void*>(&v), 0x5A, sizeof v); }
 
 // The values' bytes field by field (a struct compare would see padding).
@@ -196,17 +214,22 @@ TEST(QvSerializer, EveryTypeRoundTripsBitExactly) {
   QvBinWriter writer(&stream);
   out.Serialize(writer);
 
+  Texts outTexts;
+  outTexts.Serialize(writer);
+
   Values in;
   Clear(in);
   in.b = false;
   in.flags[0] = in.flags[1] = false;
+  Texts inTexts{QvStringA("x"), QvStringA("y"), QvStringW(L"z"), TName("other"), TName("other")};
   QvBinReader reader(&stream);
   in.Serialize(reader);
+  inTexts.Serialize(reader);
   EXPECT_FALSE(reader.IsFailed());
+  EXPECT_TRUE(inTexts == outTexts);
   EXPECT_EQ(reader.GetCurPos(), stream.GetSize());
   EXPECT_EQ(reader.Remaining(), 0u);
   EXPECT_EQ(Image(in), Image(out));
-  EXPECT_EQ(Hex(stream), Image(out));
   EXPECT_TRUE(SameBits(in.f, out.f) && SameBits(in.d, out.d) && SameBits(in.negZero, out.negZero));
   EXPECT_TRUE(SameBits(in.v2, out.v2) && SameBits(in.c, out.c) && SameBits(in.vecs, out.vecs));
 }
@@ -345,8 +368,10 @@ struct Truncated {
 };
 
 // One sequence for both directions: values, a counted array, a nested block and a text.
-void Sample(QvSerializer& ar, Values& values, std::vector<int>& ints, QvIStream* nested, std::string& text) {
+void Sample(QvSerializer& ar, Values& values, Texts& texts, std::vector<int>& ints, QvIStream* nested,
+            std::string& text) {
   values.Serialize(ar);
+  texts.Serialize(ar);
   uint32_t count = uint32_t(ints.size());
   ar.SerializeCount(count, 4);
   ints.resize(count);
@@ -366,17 +391,19 @@ TEST(QvSerializer, AReaderFedATruncatedStreamStaysInsideIt) {
   std::string outText = "tail";
   QvDataBuffer whole;
   QvBinWriter writer(&whole);
-  Sample(writer, out, outInts, &payload, outText);
+  Texts outTexts;
+  Sample(writer, out, outTexts, outInts, &payload, outText);
 
   for (uint32_t size = 0; size <= whole.GetSize(); ++size) {
     SCOPED_TRACE(size);
     Truncated cut(whole, size);
     QvBinReader reader(&cut.stream);
     Values in;
+    Texts texts;
     std::vector<int> ints;
     QvDataBuffer nested;
     std::string text;
-    Sample(reader, in, ints, &nested, text);
+    Sample(reader, in, texts, ints, &nested, text);
     EXPECT_LE(reader.GetCurPos(), size);
     if (size < whole.GetSize()) {
       EXPECT_TRUE(reader.IsFailed());
@@ -384,6 +411,7 @@ TEST(QvSerializer, AReaderFedATruncatedStreamStaysInsideIt) {
     }
     EXPECT_FALSE(reader.IsFailed());
     EXPECT_EQ(Image(in), Image(out));
+    EXPECT_TRUE(texts == outTexts);
     EXPECT_EQ(ints, outInts);
     EXPECT_EQ(Hex(nested), Hex(payload));
     EXPECT_EQ(text, outText);
@@ -427,6 +455,54 @@ TEST(QvSerializer, CountsThatCannotFitFailBeforeAnythingIsAllocated) {
     EXPECT_EQ(count, c.fits ? 2u : 0u);
     EXPECT_EQ(reader.IsFailed(), !c.fits);
   }
+}
+
+TEST(QvSerializer, StringCountsPastTheEndGiveEmptyStrings) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"huge", std::string("\xFF\xFF\xFF\xFF" "abcdefgh", 12)},
+      {"wide count that wraps times four", std::string("\x01\x00\x00\x40" "abcdefgh", 12)},
+      {"three of four bytes", std::string("\x03\x00\x00\x00" "ab", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QvAlignedBuffer stream(uint32_t(c.bytes.size()), c.bytes.data());
+    QvBinReader narrow(&stream), wide(&stream), name(&stream);
+    QvStringA a("old");
+    QvStringW w(L"old");
+    TName n("old");
+    narrow << a;
+    wide << w;
+    name << n;
+    EXPECT_TRUE(a.Empty());
+    EXPECT_TRUE(w.Empty());
+    EXPECT_EQ(n, TName::INVALID);
+    EXPECT_TRUE(wide.IsFailed());
+    EXPECT_EQ(wide.GetCurPos(), stream.GetSize());
+  }
+}
+
+TEST(QvSerializer, ANameReadsBackWithItsFirstInternedSpelling) {
+  TName kept("MainCamera");
+  QvDataBuffer stream;
+  QvBinWriter writer(&stream);
+  writer.Write("MAINCAMERA");
+  writer << TName("maincamera");
+  EXPECT_EQ(Hex(stream), "0A 00 00 00 4D 41 49 4E 43 41 4D 45 52 41 0A 00 00 00 4D 61 69 6E 43 61 6D 65 72 61");
+  QvBinReader reader(&stream);
+  TName a, b;
+  reader << a << b;
+  EXPECT_EQ(a, kept);
+  EXPECT_EQ(b, kept);
+  EXPECT_STREQ(a.GetString(), "MainCamera");
+}
+
+TEST(QvSerializerDeathTest, AConstantNameIsForWritersOnly) {
+  QvAlignedBuffer stream(4, "\0\0\0\0");
+  QvBinReader reader(&stream);
+  EXPECT_DEATH(reader << TName("x"), "false");
 }
 
 TEST(QvSerializer, ANestedBlockLongerThanTheStreamEmptiesItsTarget) {
