@@ -131,7 +131,13 @@ class QvSerializer {
 
   void Put(const void* bytes, uint64_t n) {
     if (n == 0) return;
-    if (m_nCurPos + n >= m_pStream->GetSize()) Grow(n);
+    const uint32_t size = m_pStream->GetSize();
+    if (m_nCurPos + n >= size) {
+      if (m_nCurPos == size && n <= UINT32_MAX)
+        m_pStream->AppendSize(uint32_t(n), true);
+      else
+        Grow(n);
+    }
     std::memcpy(m_pStream->GetData(m_nCurPos), bytes, n);
     m_nCurPos += n;
   }

@@ -33,7 +33,8 @@ uint8_t* QvIStream::CreateData(uint32_t size, const void* source) {
   return block;
 }
 
-uint8_t* QvIStream::AppendSize(uint32_t count, bool keep) {
+// AppendSize when the block has no room to spare, or its contents go.
+uint8_t* QvIStream::Reallocate(uint32_t count, bool keep) {
   if (count == 0) return nullptr;
   const uint64_t newSize = uint64_t(m_nDataSize) + count;
   QV_ASSERT(newSize <= UINT32_MAX);
@@ -42,14 +43,12 @@ uint8_t* QvIStream::AppendSize(uint32_t count, bool keep) {
     NewBlock(uint32_t(newSize));
     return m_pData + oldSize;
   }
-  if (newSize > m_nCapacity) {
-    const uint64_t doubled = std::max<uint64_t>(newSize, uint64_t(m_nCapacity) * 2);
-    const uint32_t capacity = uint32_t(std::min<uint64_t>(doubled, UINT32_MAX));
-    uint8_t* block = static_cast<uint8_t*>(std::realloc(m_pData, capacity));
-    QV_ASSERT(block != nullptr);
-    m_pData = block;
-    m_nCapacity = capacity;
-  }
+  const uint64_t doubled = std::max<uint64_t>({newSize, uint64_t(m_nCapacity) * 2, 64});
+  const uint32_t capacity = uint32_t(std::min<uint64_t>(doubled, UINT32_MAX));
+  uint8_t* block = static_cast<uint8_t*>(std::realloc(m_pData, capacity));
+  QV_ASSERT(block != nullptr);
+  m_pData = block;
+  m_nCapacity = capacity;
   std::memset(m_pData + oldSize, 0, count);
   m_nDataSize = uint32_t(newSize);
   return m_pData + oldSize;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Core/QvRefObject.h"
 
@@ -40,7 +41,13 @@ class QvIStream : public QvRefObject {
   // Grows the stream by count bytes and returns the first new one (count 0: null, no change).
   // With keep the old bytes stay; without it the whole block is new. New bytes are zero. The
   // block keeps spare room, so appending value by value costs amortised constant time.
-  uint8_t* AppendSize(uint32_t count, bool keep);
+  uint8_t* AppendSize(uint32_t count, bool keep) {
+    if (!keep || count == 0 || count > m_nCapacity - m_nDataSize) return Reallocate(count, keep);
+    uint8_t* first = m_pData + m_nDataSize;
+    std::memset(first, 0, count);
+    m_nDataSize += count;
+    return first;
+  }
 
   // Copy count bytes out of or into the block at pos; a range that does not fit inside the
   // stream copies nothing and gives false.
@@ -54,6 +61,8 @@ class QvIStream : public QvRefObject {
   uint8_t* NewBlock(uint32_t size);
 
  private:
+  uint8_t* Reallocate(uint32_t count, bool keep);
+
   uint8_t* m_pData = nullptr;
   uint32_t m_nDataSize = 0;
   uint32_t m_nCapacity = 0;
