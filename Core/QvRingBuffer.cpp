@@ -27,6 +27,7 @@ QvRingBuffer::QvRingBuffer(unsigned int nSize, unsigned int nAlignment)
   m_pDataEnd = m_pData + (nSize & ~(m_nAlignment - 1));
   m_pWritePos.store(m_pData, std::memory_order_relaxed);
   m_pReadPos.store(m_pData, std::memory_order_relaxed);
+  m_pReadPosSeen = m_pData;
 }
 
 QvRingBuffer::~QvRingBuffer() { ::operator delete(m_pData, BlockAlignment(m_nAlignment)); }
@@ -46,11 +47,13 @@ QvRingBuffer::AllocationContext::AllocationContext(QvRingBuffer& RingBuffer, uns
   if (m_pBlockEnd > RingBuffer.m_pDataEnd) m_pBlockEnd = RingBuffer.m_pDataEnd;
 
   // Inclusive at both ends: a block ending exactly at the read position would make the write
-  // position equal to it, and a full ring would then read as empty.
-  for (;;) {
-    uint8_t* read = RingBuffer.m_pReadPos.load(std::memory_order_acquire);
-    if (read == write || read < m_pBlockStart || read > m_pBlockEnd) break;
-    std::this_thread::yield();
+  // position equal to it, and a full ring would then read as empty. The reader only moves on
+  // towards the write position, so a block clear of an older read position is clear of the
+  // current one, and the writer looks at the reader's line only when the old one is in the way.
+  auto inTheWay = [&](uint8_t* read) { return read != write && read >= m_pBlockStart && read <= m_pBlockEnd; };
+  while (inTheWay(RingBuffer.m_pReadPosSeen)) {
+    RingBuffer.m_pReadPosSeen = RingBuffer.m_pReadPos.load(std::memory_order_acquire);
+    if (inTheWay(RingBuffer.m_pReadPosSeen)) std::this_thread::yield();
   }
 }
 

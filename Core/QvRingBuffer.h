@@ -50,15 +50,18 @@ class QvRingBuffer {
  private:
   unsigned int AlignUp(unsigned int nBytes) const { return (nBytes + m_nAlignment - 1) & ~(m_nAlignment - 1); }
 
+  // Fixed at construction, read by both sides.
   uint8_t* m_pData;
   uint8_t* m_pDataEnd;
-  // Each position is published with release order after the bytes it hands over and read with
-  // acquire order. They sit on their own cache lines: each side writes one and polls the other.
-  alignas(64) std::atomic<uint8_t*> m_pWritePos;
-  bool bIsWriting = false;  // the writer's own
-  alignas(64) std::atomic<uint8_t*> m_pReadPos;
   unsigned int m_nAlignment;
   unsigned int m_nAllocationSize;
+  // Each position is published with release order after the bytes it hands over and read with
+  // acquire order. Each side's line holds what it writes, so the other side's polling costs it
+  // nothing until it publishes.
+  alignas(64) std::atomic<uint8_t*> m_pWritePos;
+  bool bIsWriting = false;
+  uint8_t* m_pReadPosSeen;  // the writer's last look at the read position
+  alignas(64) std::atomic<uint8_t*> m_pReadPos;
 };
 
 }  // namespace nsQV
