@@ -17,6 +17,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Core/QvAssert.h"
 #include "Core/QvNameTemplate.h"
 #include "Core/QvStream.h"
 #include "Core/QvString.h"
@@ -103,7 +104,9 @@ class QvSerializer {
   bool ReadEntryBegin(const char* entryName);
 
  protected:
-  QvSerializer(QvIStream* stream, bool writer) : m_bWriter(writer ? 1 : 0), m_pStream(stream) {}
+  QvSerializer(QvIStream* stream, bool writer) : m_bWriter(writer ? 1 : 0), m_pStream(stream) {
+    QV_ASSERT(stream != nullptr);
+  }
 
   uint8_t m_bWriter;
   bool m_bFailed = false;
