@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "Core/QvAssert.h"
+#include "Core/QvMatrix.h"
 #include "Core/QvNameTemplate.h"
 #include "Core/QvStream.h"
 #include "Core/QvString.h"
@@ -61,6 +62,9 @@ class QvSerializer {
   QvSerializer& operator<<(Vec3& v) { return Raw(v); }
   QvSerializer& operator<<(Vec4& v) { return Raw(v); }
   QvSerializer& operator<<(Color& v) { return Raw(v); }
+  QvSerializer& operator<<(Matrix3& v) { return Raw(v); }
+  QvSerializer& operator<<(Matrix4& v) { return Raw(v); }
+  QvSerializer& operator<<(Quat& v) { return Raw(v); }
 
   // Write-only conveniences taking values; on a reader they do nothing.
   template <class T>
