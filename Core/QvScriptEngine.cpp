@@ -1,11 +1,13 @@
 #include "Core/QvScriptEngine.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include <lua.hpp>
 
+#include "Core/QvFileSystem.h"
 #include "Core/QvLog.h"
 #include "Core/QvLuaRuntime.h"
 
@@ -75,15 +77,14 @@ int DoFunc(lua_State* L, const FuncCall& call) {
   return 0;
 }
 
-bool ReadWholeFile(const char* path, std::vector<char>& bytes) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
+// The stream loader answers false for an empty file as for a missing one; an empty file is
+// still a chunk (it runs and does nothing). An installed loader's answer is taken as it is.
+bool IsEmptyResourceFile(const char* path) {
+  if (g_pfnLoadStreamFile) return false;
+  const char* prefix = QvFileSystem::GetResourcePath();
+  std::string full = std::string(prefix ? prefix : "") + path;
+  struct stat info;
+  return ::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
 }
 
 }  // namespace
@@ -157,12 +158,12 @@ int QvLuaScriptEngine::do_buffer(const char* data, unsigned long size, const cha
 
 int QvLuaScriptEngine::do_file(const char* path) {
   if (!m_pState || !path) return 0;
-  std::vector<char> bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  QvDataBuffer buffer;
+  if (!QvFileSystem::LoadStreamFile(path, &buffer) && !IsEmptyResourceFile(path)) {
     WriteLog("CoreError", "Failed to luaL_loadbuffer with lua file [%s], error info is: [cannot open %s]", path, path);
     return 0;
   }
-  return do_buffer(bytes.data(), bytes.size(), path);
+  return do_buffer(reinterpret_cast<const char*>(buffer.GetData(0)), buffer.GetSize(), path);
 }
 
 int QvLuaScriptEngine::do_string(const std::string& text) {

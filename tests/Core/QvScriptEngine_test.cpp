@@ -8,9 +8,10 @@
 #include <functional>
 #include <string>
 
-#include <unistd.h>
-
+#include "Core/QvFileSystem.h"
+#include "Core/QvStream.h"
 #include "support/LuaTest.h"
+#include "support/TempDir.h"
 
 using namespace nsQV;
 
@@ -21,27 +22,6 @@ std::string Stdout(const std::function<void()>& run) {
   run();
   return testing::internal::GetCapturedStdout();
 }
-
-// A file in a fresh temporary folder, removed with the fixture.
-class TempFile {
- public:
-  explicit TempFile(const std::string& text) {
-    char dir[] = "/tmp/qvscriptXXXXXX";
-    m_sDir = mkdtemp(dir);
-    m_sPath = m_sDir + "/chunk.lua";
-    FILE* f = std::fopen(m_sPath.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-  ~TempFile() {
-    std::remove(m_sPath.c_str());
-    rmdir(m_sDir.c_str());
-  }
-  const char* Path() const { return m_sPath.c_str(); }
-
- private:
-  std::string m_sDir, m_sPath;
-};
 
 const char kRecorder[] =
     "function f(...) local a = {...} calls = (calls or 0) + 1 rec = select('#', ...)"
@@ -142,29 +122,66 @@ TEST_F(ScriptEngine, DoBufferDropsTheChunkResults) {
   EXPECT_EQ(m_pEngine->do_buffer(code, sizeof code - 1, "results"), 1);
 }
 
-TEST_F(ScriptEngine, DoFileLoadsThroughThePath) {
-  TempFile good("loaded = 'yes'"), syntax("local = 1"), run("error('bad file')"), empty("");
-  LuaStackCheck check(L);
-  EXPECT_EQ(m_pEngine->do_file(good.Path()), 1);
-  EXPECT_EQ(Eval("return loaded"), "yes");
-  EXPECT_EQ(m_pEngine->do_file(empty.Path()), 1);
+// Resource files under a temporary resource path; the chunk name is the path as given.
+class ScriptFiles : public ScriptEngine {
+ protected:
+  void SetUp() override {
+    ScriptEngine::SetUp();
+    m_Dir.MakeDir("Src/");
+    m_Dir.WriteFile("Src/Good.lua", "loaded = 'yes'");
+    m_Dir.WriteFile("Src/Syntax.lua", "local = 1");
+    m_Dir.WriteFile("Src/Run.lua", "error('bad file')");
+    m_Dir.WriteFile("Src/Empty.lua", "");
+    QvFileSystem::SetResourcePath(m_Dir.Path().c_str());
+  }
+  void TearDown() override {
+    QvFileSystem::SetResourcePath("");
+    QvFileSystem::SetFileLoader(nullptr, nullptr);
+    ScriptEngine::TearDown();
+  }
+  qvtest::TempDir m_Dir;
+};
 
-  std::string out = Stdout([&] { EXPECT_EQ(m_pEngine->do_file(syntax.Path()), 0); });
-  EXPECT_EQ(out.rfind(std::string("[CoreError] Failed to luaL_loadbuffer with lua file [") + syntax.Path() +
-                          "], error info is: [[string \"" + syntax.Path() + "\"]:1: ",
-                      0),
-            0u)
-      << out;
-  out = Stdout([&] { EXPECT_EQ(m_pEngine->do_file(run.Path()), 0); });
-  EXPECT_NE(out.find("bad file]"), std::string::npos) << out;
+TEST_F(ScriptFiles, RunsReportsAndRefuses) {
+  struct Case {
+    const char* path;
+    int result;
+    const char* line;
+  } cases[] = {
+      {"Src/Good.lua", 1, ""},
+      {"Src/Empty.lua", 1, ""},
+      {"Src/Syntax.lua", 0,
+       "[CoreError] Failed to luaL_loadbuffer with lua file [Src/Syntax.lua], error info is: "
+       "[[string \"Src/Syntax.lua\"]:1: <name> expected near '=']\n"},
+      {"Src/Run.lua", 0,
+       "[CoreError] Failed to luaL_loadbuffer with lua file [Src/Run.lua], error info is: "
+       "[[string \"Src/Run.lua\"]:1: bad file]\n"},
+      {"Src/Missing.lua", 0,
+       "[CoreError] Failed to luaL_loadbuffer with lua file [Src/Missing.lua], error info is: "
+       "[cannot open Src/Missing.lua]\n"},
+      {"Src/", 0,
+       "[CoreError] Failed to luaL_loadbuffer with lua file [Src/], error info is: [cannot open Src/]\n"},
+  };
+  for (const Case& c : cases) {
+    LuaStackCheck check(L);
+    EXPECT_EQ(Stdout([&] { EXPECT_EQ(m_pEngine->do_file(c.path), c.result) << c.path; }), c.line) << c.path;
+  }
+  EXPECT_EQ(Eval("return loaded"), "yes");
 }
 
-TEST_F(ScriptEngine, DoFileOfAMissingFileFails) {
+TEST_F(ScriptFiles, LoadsThroughTheInstalledLoader) {
+  QvFileSystem::SetFileLoader(nullptr, [](const char* name, QvIStream* stream) {
+    if (std::strcmp(name, "mem.lua") != 0) return false;
+    const char text[] = "fromMemory = 7";
+    stream->CreateData(sizeof text - 1, text);
+    return true;
+  });
   LuaStackCheck check(L);
-  std::string out = Stdout([&] { EXPECT_EQ(m_pEngine->do_file("/nonexistent/Src/Missing.lua"), 0); });
-  EXPECT_EQ(out,
-            "[CoreError] Failed to luaL_loadbuffer with lua file [/nonexistent/Src/Missing.lua], error info is: "
-            "[cannot open /nonexistent/Src/Missing.lua]\n");
+  EXPECT_EQ(m_pEngine->do_file("mem.lua"), 1);
+  EXPECT_EQ(Eval("return fromMemory"), "7");
+  EXPECT_EQ(Stdout([&] { EXPECT_EQ(m_pEngine->do_file("Src/Good.lua"), 0); }),
+            "[CoreError] Failed to luaL_loadbuffer with lua file [Src/Good.lua], error info is: "
+            "[cannot open Src/Good.lua]\n");
 }
 
 TEST_F(ScriptEngine, DoStringHasTheReversedSense) {
