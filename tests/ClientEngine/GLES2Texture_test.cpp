@@ -232,6 +232,13 @@ TEST_F(TextureTest, NarrowFormatsUploadTightRows) {
   }
 }
 
+TEST_F(TextureTest, HalfFloatTexelsSample) {
+  // Half floats 1.0, 0.5, 0.0, 1.0, little-endian.
+  unsigned nTexture = Create(1, 1, DEFMT_A16B16G16R16, {0x00, 0x3C, 0x00, 0x38, 0, 0, 0x00, 0x3C});
+  Draw(nTexture, nullptr, false);
+  EXPECT_TRUE(qvtest::Near(ReadPixel(80, 60), RGBA{255, 128, 0, 255}, 1));
+}
+
 TEST_F(TextureTest, MapsOutsideTheLevelOrWithoutAFormatAreRefused) {
   unsigned nTexture = RI_CreateTexture(4, 4, 0, DEFMT_A8R8G8B8, 0, TT_2D, true, RT_NONE);
   m_vTextures.push_back(nTexture);

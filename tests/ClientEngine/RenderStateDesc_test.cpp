@@ -199,8 +199,9 @@ TEST_F(BackEndTest, AnyChangedFieldMakesAStateObject) {
     change(desc);
     QvBlendState* pState = CreateState(desc);
     ASSERT_NE(pState, nullptr);
+    EXPECT_TRUE(pState->IsInitialized());
     EXPECT_FALSE(pState->m_handle.bBlend);  // target 0 does not blend: the state sets nothing
-    delete pState;
+    pState->Release();
   }
   const std::function<void(SDepthStencilDesc&)> depthChanges[] = {
       [](SDepthStencilDesc& d) { d.DepthEnable = true; },
@@ -211,8 +212,9 @@ TEST_F(BackEndTest, AnyChangedFieldMakesAStateObject) {
     SDepthStencilDesc desc;
     change(desc);
     QvDepthStencilState* pState = CreateState(desc);
-    EXPECT_NE(pState, nullptr);
-    delete pState;
+    ASSERT_NE(pState, nullptr);
+    EXPECT_TRUE(pState->IsInitialized());
+    pState->Release();
   }
   const std::function<void(SRasterizerDesc&)> rasterChanges[] = {
       [](SRasterizerDesc& d) { d.FillMode = FILL_SOLID; },
@@ -223,8 +225,9 @@ TEST_F(BackEndTest, AnyChangedFieldMakesAStateObject) {
     SRasterizerDesc desc;
     change(desc);
     QvRasterizerState* pState = CreateState(desc);
-    EXPECT_NE(pState, nullptr);
-    delete pState;
+    ASSERT_NE(pState, nullptr);
+    EXPECT_TRUE(pState->IsInitialized());
+    pState->Release();
   }
   SBlendDesc blending;
   blending.BlendEnable[0] = true;
@@ -232,7 +235,7 @@ TEST_F(BackEndTest, AnyChangedFieldMakesAStateObject) {
   ASSERT_NE(pState, nullptr);
   EXPECT_TRUE(pState->m_handle.bBlend);
   EXPECT_EQ(pState->m_handle.nCount, 0);
-  delete pState;
+  pState->Release();
 }
 
 TEST_F(BackEndTest, AttachingAnotherSamplerDescriptorRebuildsTheHandle) {

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "ClientEngine/DeviceResource.h"
 #include "ClientEngine/DisplayMode.h"
+#include "Core/QvThread.h"
 
 namespace qvtest {
 
@@ -33,6 +35,9 @@ float ClipY(float y) { return (y + 0.5f) / kGLViewHeight * 2.0f - 1.0f; }
 
 void BackEndTest::SetUp() {
   GLStateTest::SetUp();
+  // Rendering single-threaded, as the renderer starts it.
+  g_nMainThreadID = OS_GetCurrentThreadID();
+  g_nRenderingThreadID = g_nMainThreadID;
   static DisplayMode s_Mode;
   m_pMode = &s_Mode;
   ASSERT_TRUE(RI_Init(*m_pMode));
@@ -43,6 +48,9 @@ void BackEndTest::TearDown() {
   for (unsigned nBuffer : m_vBuffers) RI_DestroyVertexBuffer(nBuffer);
   for (int nLayout : m_vLayouts) RI_DestoryInputLayout(nLayout);
   for (unsigned& nProgram : m_vPrograms) RI_DestroyShaderObject(nProgram);
+  // Released resources are deleted once the frame after next has begun.
+  QvDeviceResource::ReleaseAllPreFramePendingResources();
+  QvDeviceResource::ReleaseAllPreFramePendingResources();
   GLStateTest::TearDown();
 }
 
