@@ -117,12 +117,14 @@ class QvObject {
   friend void DestroyPendingObjects();
 
   void ForgetRegistration();
-  void ComponentsChanged() { ++m_uComponentEdits; }
+  // Called before the ticked list changes: walks of it in progress keep the list they started on.
+  void BeforeTickedListChange();
+  struct TickWalk;
   void OrphanComponents();
 
   uint32_t m_uValueNum = 0;        // entries in m_ppValues
   uint32_t m_uPendingSlot = 0;     // the object's entry in the deferred-destruction queue
-  uint32_t m_uComponentEdits = 0;  // bumped by every change of the component lists
+  TickWalk* m_pTickWalk = nullptr;  // the innermost walk of the ticked list in progress
   // Every component registered with this owner, also those a component property attached
   // without listing them in m_lComponents: none may outlive the owner still pointing at it.
   QvTArray<QvComponent*> m_lRegistered;
