@@ -4,8 +4,9 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 RELEASE := build/release
 ASAN := build/asan
+TSAN := build/tsan
 
-.PHONY: all deps configure build test test-release test-asan bench run clean
+.PHONY: all deps configure build test test-release test-asan test-tsan bench run clean
 
 all: build
 
@@ -28,6 +29,14 @@ test-release: deps $(RELEASE)/build.ninja
 test-asan: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure --no-tests=error
+
+$(TSAN)/build.ninja: | deps
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+# Only the suites of code shared between threads (QV_TSAN_TESTS in tests/CMakeLists.txt).
+test-tsan: deps $(TSAN)/build.ninja
+	cmake --build $(TSAN) -j $(JOBS) --target tsan_tests
+	ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure --no-tests=error
 
 test: test-release test-asan
 

@@ -12,25 +12,6 @@ namespace nsQV {
 
 namespace {
 
-void CheckPosition(size_t pos, size_t size) {
-  if (pos > size) throw std::out_of_range("QvString: position past the end");
-}
-
-// Orders two element runs as unsigned values, a prefix first (wmemcmp would compare signed).
-template <class Char>
-int OrderElements(const Char* a, size_t na, const Char* b, size_t nb) {
-  typedef std::make_unsigned_t<Char> U;
-  const size_t n = std::min(na, nb);
-  if constexpr (sizeof(Char) == 1) {
-    if (int r = n ? std::memcmp(a, b, n) : 0) return r;
-  } else {
-    for (size_t i = 0; i < n; ++i) {
-      if (a[i] != b[i]) return U(a[i]) < U(b[i]) ? -1 : 1;
-    }
-  }
-  return na < nb ? -1 : na > nb ? 1 : 0;
-}
-
 template <class Char>
 Char FoldCase(Char c) {
   typedef std::make_unsigned_t<Char> U;
@@ -95,17 +76,19 @@ int QvBasicString<Char, Self>::Compare(const Self& other) const {
 
 template <class Char, class Self>
 int QvBasicString<Char, Self>::Compare(QvSize pos, QvSize n, const Char* text) const {
-  CheckPosition(pos, m_str.size());
-  const size_t count = std::min(In(n), m_str.size() - pos);
   const Char* t = Text(text);
-  return OrderElements(m_str.data() + pos, count, t, std::char_traits<Char>::length(t));
+  return OrderRange(pos, n, t, std::char_traits<Char>::length(t));
 }
 
 template <class Char, class Self>
 int QvBasicString<Char, Self>::Compare(QvSize pos, QvSize n, const Self& other) const {
-  CheckPosition(pos, m_str.size());
-  const size_t count = std::min(In(n), m_str.size() - pos);
-  return OrderElements(m_str.data() + pos, count, other.m_str.data(), other.m_str.size());
+  return OrderRange(pos, n, other.m_str.data(), other.m_str.size());
+}
+
+template <class Char, class Self>
+int QvBasicString<Char, Self>::OrderRange(QvSize pos, QvSize n, const Char* b, size_t nb) const {
+  if (pos > m_str.size()) throw std::out_of_range("QvString: position past the end");
+  return Order(m_str.data() + pos, std::min(In(n), m_str.size() - pos), b, nb);
 }
 
 template <class Char, class Self>
@@ -128,11 +111,6 @@ template <class Char, class Self>
 Self& QvBasicString<Char, Self>::Replace(QvSize pos, QvSize n, const Self& other) {
   m_str.replace(pos, In(n), other.m_str);
   return self();
-}
-
-template <class Char, class Self>
-bool QvBasicString<Char, Self>::operator<(const Self& other) const {
-  return OrderElements(m_str.data(), m_str.size(), other.m_str.data(), other.m_str.size()) < 0;
 }
 
 template <class Char, class Self>

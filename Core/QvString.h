@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace nsQV {
 
@@ -101,7 +102,9 @@ class QvBasicString {
   bool operator==(const Char* text) const { return m_str == Text(text); }
   bool operator==(const Self& other) const { return m_str == other.m_str; }
   // Whole contents, element by element as unsigned values, a prefix first.
-  bool operator<(const Self& other) const;
+  bool operator<(const Self& other) const {
+    return Order(m_str.data(), m_str.size(), other.m_str.data(), other.m_str.size()) < 0;
+  }
 
   Self operator+(const Char* text) const;
   Self operator+(const Self& other) const;  // appends the other's text up to its first NUL
@@ -115,6 +118,21 @@ class QvBasicString {
   // Positions cross to the standard strings and back with NPOS and npos mapped onto each other.
   static size_t In(QvSize pos) { return pos == NPOS ? StdString::npos : size_t(pos); }
   static QvSize Out(size_t pos) { return pos == StdString::npos ? NPOS : QvSize(pos); }
+  // Orders elements [pos, pos + n) against b; throws std::out_of_range when pos is past the end.
+  int OrderRange(QvSize pos, QvSize n, const Char* b, size_t nb) const;
+  // Orders element runs as unsigned values, a prefix first; wmemcmp would compare signed.
+  static int Order(const Char* a, size_t na, const Char* b, size_t nb) {
+    const size_t n = na < nb ? na : nb;
+    if constexpr (sizeof(Char) == 1) {
+      if (int r = std::char_traits<Char>::compare(a, b, n)) return r;  // unsigned for char
+    } else {
+      typedef std::make_unsigned_t<Char> U;
+      for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return U(a[i]) < U(b[i]) ? -1 : 1;
+      }
+    }
+    return na < nb ? -1 : na > nb ? 1 : 0;
+  }
   Self& self() { return static_cast<Self&>(*this); }
   const Self& self() const { return static_cast<const Self&>(*this); }
 

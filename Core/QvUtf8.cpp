@@ -23,9 +23,7 @@ constexpr uint32_t kOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
 constexpr uint32_t kMaxLegal = 0x10FFFF;
 constexpr uint32_t kReplacement = 0xFFFD;
 
-}  // namespace
-
-bool isLegalUTF8(const unsigned char* source, int length) {
+inline bool LegalSequence(const unsigned char* source, int length) {
   if (length < 1 || length > 4) return false;
   const unsigned char lead = source[0];
   for (int i = 2; i < length; ++i) {
@@ -44,6 +42,10 @@ bool isLegalUTF8(const unsigned char* source, int length) {
   return !(lead >= 0x80 && lead < 0xC2) && lead <= 0xF4;
 }
 
+}  // namespace
+
+bool isLegalUTF8(const unsigned char* source, int length) { return LegalSequence(source, length); }
+
 ConversionResult Pendra_Utf8ToUtf32(const char* source, wchar_t* target, uint32_t targetBytes,
                                     ConversionFlags flags) {
   const unsigned char* src = reinterpret_cast<const unsigned char*>(source ? source : "");
@@ -51,9 +53,14 @@ ConversionResult Pendra_Utf8ToUtf32(const char* source, wchar_t* target, uint32_
   wchar_t* const targetEnd = target + targetBytes / sizeof(wchar_t);
   ConversionResult result = conversionOK;
   while (src < srcEnd) {
+    if (*src < 0x80) {  // the common case, with the same outcome as the general steps
+      if (target >= targetEnd) return targetExhausted;
+      *target++ = wchar_t(*src++);
+      continue;
+    }
     const int trailing = TrailingBytes(*src);
     if (trailing >= srcEnd - src) return sourceExhausted;
-    if (!isLegalUTF8(src, trailing + 1)) return sourceIllegal;
+    if (!LegalSequence(src, trailing + 1)) return sourceIllegal;
     uint32_t ch = 0;
     for (int i = 0; i < trailing; ++i) ch = (ch + *src++) << 6;
     ch += *src++;

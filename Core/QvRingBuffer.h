@@ -1,0 +1,67 @@
+// The byte ring through which one writer thread hands variable-size commands to one reader
+// thread, without locks. The writer builds each command in place inside a reserved block; the
+// reader uses it where it lies.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace nsQV {
+
+class QvRingBuffer {
+ public:
+  // The writer's transaction: reserves a block of the request rounded up to the alignment,
+  // shorter at the ring's end (the caller then fills it with a command the reader skips and asks
+  // again, from the ring's start). Waits while the block would cover unread data. The destructor
+  // commits.
+  class AllocationContext {
+   public:
+    AllocationContext(QvRingBuffer& RingBuffer, unsigned int nBytes);
+    ~AllocationContext() { Commit(); }
+    AllocationContext(const AllocationContext&) = delete;
+    AllocationContext& operator=(const AllocationContext&) = delete;
+
+    void* GetAllocation() const { return m_pBlockStart; }
+    unsigned int GetAllocatedSize() const { return unsigned(m_pBlockEnd - m_pBlockStart); }
+    void Commit();  // publishes the block to the reader; a second call does nothing
+
+   private:
+    QvRingBuffer& RingBuffer;
+    uint8_t* m_pBlockStart;
+    uint8_t* m_pBlockEnd;
+  };
+
+  // Both the block and the alignment are rounded up to powers of two; the first nSize bytes, cut
+  // to a whole number of alignment steps, are the data area.
+  QvRingBuffer(unsigned int nSize, unsigned int nAlignment);
+  ~QvRingBuffer();
+  QvRingBuffer(const QvRingBuffer&) = delete;
+  QvRingBuffer& operator=(const QvRingBuffer&) = delete;
+
+  // The next contiguous readable stretch; false when there is none.
+  bool BeginRead(void*& pData, unsigned int& nSize);
+  // Advances past nBytes rounded up to the alignment.
+  void FinishRead(unsigned int nBytes);
+
+  unsigned int GetBufferSize() const { return unsigned(m_pDataEnd - m_pData); }
+  unsigned int GetAllocationSize() const { return m_nAllocationSize; }
+  unsigned int GetAlignment() const { return m_nAlignment; }
+
+ private:
+  unsigned int AlignUp(unsigned int nBytes) const { return (nBytes + m_nAlignment - 1) & ~(m_nAlignment - 1); }
+
+  // Fixed at construction, read by both sides.
+  uint8_t* m_pData;
+  uint8_t* m_pDataEnd;
+  unsigned int m_nAlignment;
+  unsigned int m_nAllocationSize;
+  // Each position is published with release order after the bytes it hands over and read with
+  // acquire order. Each side's line holds what it writes, so the other side's polling costs it
+  // nothing until it publishes.
+  alignas(64) std::atomic<uint8_t*> m_pWritePos;
+  bool bIsWriting = false;
+  uint8_t* m_pReadPosSeen;  // the writer's last look at the read position
+  alignas(64) std::atomic<uint8_t*> m_pReadPos;
+};
+
+}  // namespace nsQV

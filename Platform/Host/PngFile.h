@@ -1,0 +1,13 @@
+// Writing RGBA8 images as PNG files: frame captures of the GL views.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace nsQV {
+
+// Writes nWidth x nHeight RGBA8 pixels, top row first, to szPath through a temporary file that
+// is renamed over the old one. On failure returns false and puts the reason in strError.
+bool WritePNG(const char* szPath, const uint8_t* pPixels, int nWidth, int nHeight, std::string& strError);
+
+}  // namespace nsQV
