@@ -222,8 +222,8 @@ void QvObject::TickComponents() {
 }
 
 void QvObject::CallBackScriptFunc(int flag) {
-  if (!m_pClass || !g_ScriptHooks.ExecuteFunction) return;
-  if (const char* function = m_pClass->GetBindScriptFunction(flag)) g_ScriptHooks.ExecuteFunction(function, this);
+  if (!m_pClass) return;
+  if (const char* function = m_pClass->GetBindScriptFunction(flag)) ExecuteSriptFunction(function, this);
 }
 
 }  // namespace nsQV
