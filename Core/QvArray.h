@@ -82,6 +82,23 @@ class QvTArray : public QvArray {
     return slot;
   }
 
+  // Removes the first element equal to value; false when there is none.
+  bool RemoveItem(const T& value) {
+    for (uint32_t i = 0; i < m_uNum; ++i) {
+      if (Data()[i] == value) {
+        Remove(i);
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Contains(const T& value) const {
+    for (const T& item : *this) {
+      if (item == value) return true;
+    }
+    return false;
+  }
+
   T& operator[](uint32_t index) {
     QV_ASSERT(index < m_uNum);
     return Data()[index];

@@ -118,6 +118,8 @@ GLint TexParameter(GLenum nName) {
 // texture, which would then sample black.
 TEST_F(TextureTest, TexturedQuadShowsTheTexels) {
   unsigned nTexture = Create(2, 2, DEFMT_A8R8G8B8, k2x2);
+  Draw(nTexture, nullptr, false);  // the default sampler: linear magnification
+  EXPECT_TRUE(qvtest::Near(ReadPixel(80, 60), RGBA{128, 128, 128, 255}, 3));
   SamplerState point(&m_Slot);
   point.AttachSampler(Sampler(FILTER_MIN_MAG_MIP_POINT));
   Draw(nTexture, &point, false);
@@ -125,8 +127,6 @@ TEST_F(TextureTest, TexturedQuadShowsTheTexels) {
   EXPECT_EQ(ReadPixel(TexelX(1, 2), TexelY(0, 2)), kGreen);
   EXPECT_EQ(ReadPixel(TexelX(0, 2), TexelY(1, 2)), kBlue);
   EXPECT_EQ(ReadPixel(TexelX(1, 2), TexelY(1, 2)), kWhite);
-  Draw(nTexture, nullptr, false);  // the default sampler: linear magnification
-  EXPECT_TRUE(qvtest::Near(ReadPixel(80, 60), RGBA{128, 128, 128, 255}, 3));
 }
 
 TEST_F(TextureTest, SamplerParametersWhileSetAndAfterRestore) {
@@ -146,12 +146,10 @@ TEST_F(TextureTest, SamplerParametersWhileSetAndAfterRestore) {
       {"anisotropic", FILTER_ANISOTROPIC, true, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR},
       {"out of range", static_cast<ESamplerFilter>(99), false, GL_LINEAR, GL_LINEAR},
   };
-  unsigned nMipmapped = Create(4, 4, DEFMT_A8R8G8B8, std::vector<uint8_t>(64, 200));
-  unsigned nPlain = Create(4, 4, DEFMT_A8R8G8B8, std::vector<uint8_t>(64, 200));
-  AddMipmaps(nMipmapped);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.szName);
-    unsigned nTexture = c.bMipmaps ? nMipmapped : nPlain;
+    unsigned nTexture = Create(4, 4, DEFMT_A8R8G8B8, std::vector<uint8_t>(64, 200));
+    if (c.bMipmaps) AddMipmaps(nTexture);
     SamplerState state(&m_Slot);
     state.AttachSampler(Sampler(c.eFilter, TEXTURE_ADDRESS_CLAMP, TEXTURE_ADDRESS_MIRROR));
     RI_SetState(state);
@@ -295,6 +293,13 @@ TEST_F(TextureTest, TexturesOnTwoUnitsStayOnTheirUnits) {
     EXPECT_EQ(ReadPixel(80, 60), (RGBA{255, 255, 0, 255}));
     Upload(nOther, DEFMT_A8R8G8B8, Rect{0, 0, 1, 1}, {0, 0, 200, 255});
   }
+  // The same texture on both units.
+  RI_SetTexture(0, TT_2D, nRed, false);
+  RI_SetTexture(1, TT_2D, nRed, false);
+  RI_DrawBatch(call);
+  RI_RestoreTexture(0, TT_2D, nRed, false);
+  RI_RestoreTexture(1, TT_2D, nRed, false);
+  EXPECT_EQ(ReadPixel(80, 60), kRed);
 }
 
 TEST_F(TextureTest, SamplerUnitOutOfRangeIsSkipped) {

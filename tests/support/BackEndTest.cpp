@@ -67,12 +67,16 @@ SDrawCall BackEndTest::Positions(const std::vector<float>& vXYZ, ETopology eTopo
   call.nVertexBuffer =
       RI_CreateVertexBuffer(vXYZ.data(), static_cast<int>(vXYZ.size() * sizeof(float)), false);
   m_vBuffers.push_back(call.nVertexBuffer);
-  VertexElement position(DT_FLOAT, 3, DU_POSITION, 0);
-  call.nInputLayout = RI_CreateInputLayout(&position, 1);
-  m_vLayouts.push_back(call.nInputLayout);
+  call.nInputLayout = PositionLayout();
   call.topology = eTopology;
   call.numPrimitive = nPrimitives;
   return call;
+}
+
+int BackEndTest::PositionLayout() {
+  VertexElement position(DT_FLOAT, 3, DU_POSITION, 0);
+  m_vLayouts.push_back(RI_CreateInputLayout(&position, 1));
+  return m_vLayouts.back();
 }
 
 void BackEndTest::Clear(float r, float g, float b, float a) {
