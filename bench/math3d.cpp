@@ -178,7 +178,7 @@ struct Placements {
 
 void BM_QuatTransformMultiply(benchmark::State& state) {
   Placements p;
-  Each(state, kCount, p.out.data(), [&](int i) { QuatTransform::Multiply(p.out[i], p.a[i], p.b[i]); });
+  Each(state, kCount, p.out.data(), [&](int i) { Multiply(p.out[i], p.a[i], p.b[i]); });
 }
 BENCHMARK(BM_QuatTransformMultiply);
 
