@@ -132,7 +132,9 @@ class CreateShaderCmd final : public TRenderCommand<CreateShaderCmd> {
                   SProgramReflection* pReflection, unsigned* pProgram)
       : m_szVertexSource(szVertexSource), m_szFragmentSource(szFragmentSource),
         m_pReflection(pReflection), m_pProgram(pProgram) {}
-  void Execute() { *m_pProgram = BuildShader(m_szVertexSource, m_szFragmentSource, *m_pReflection); }
+  void Execute() {
+    *m_pProgram = BuildShader(m_szVertexSource, m_szFragmentSource, *m_pReflection);
+  }
 
  private:
   const char* m_szVertexSource;
