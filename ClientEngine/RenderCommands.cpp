@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <cstdint>
+
 #include "ClientEngine/RendererHooks.h"
 #include "Core/QvLog.h"
 
@@ -53,12 +55,20 @@ bool ExecuteRenderCommands(QvRingBuffer& ring) {
   void* pData = nullptr;
   unsigned nSize = 0;
   if (!ring.BeginRead(pData, nSize)) return false;
+  const unsigned nAlignment = ring.GetAlignment();
   do {
-    // The reader destroys what it ran; Finished belongs to commands run in place.
-    RenderCommand* pCommand = static_cast<RenderCommand*>(pData);
-    const unsigned nBytes = pCommand->Exec();
-    pCommand->~RenderCommand();
-    ring.FinishRead(nBytes);
+    // A readable stretch holds whole commands. They run one after the other and the stretch is
+    // handed back at once, which keeps the two threads off each other's positions meanwhile.
+    uint8_t* pStretch = static_cast<uint8_t*>(pData);
+    unsigned nDone = 0;
+    while (nDone < nSize) {
+      // The reader destroys what it ran; Finished belongs to commands run in place.
+      RenderCommand* pCommand = reinterpret_cast<RenderCommand*>(pStretch + nDone);
+      const unsigned nBytes = pCommand->Exec();
+      pCommand->~RenderCommand();
+      nDone += (nBytes + nAlignment - 1) & ~(nAlignment - 1);
+    }
+    ring.FinishRead(nDone);
   } while (ring.BeginRead(pData, nSize));
   return true;
 }

@@ -46,16 +46,28 @@ bool QvComponent::SetOwner(QvObject* owner, int priority) {
   return false;
 }
 
-void QvComponent::Detach() {
+void QvComponent::Forget() {
   if (m_bInMap) {
     EraseMapEntry(m_uMapKey, this);
     m_bInMap = false;
   }
-  if (!m_pOwner) return;
-  m_pOwner->m_lTickedComponents.RemoveItem(this);
-  m_pOwner->m_lComponents.RemoveItem(this);
-  m_pOwner->ComponentsChanged();
   m_pOwner = nullptr;
+}
+
+void QvComponent::Detach() {
+  if (m_pOwner) {
+    m_pOwner->m_lTickedComponents.RemoveItem(this);
+    m_pOwner->m_lComponents.RemoveItem(this);
+    m_pOwner->m_lRegistered.RemoveItem(this);
+    m_pOwner->ComponentsChanged();
+  }
+  Forget();
+}
+
+// Components still registered when their owner goes (queued ones) forget it.
+void QvObject::OrphanComponents() {
+  for (QvComponent* component : m_lRegistered) component->Forget();
+  m_lRegistered.Empty();
 }
 
 QvComponent* CreateComponent(const TName& className) {
@@ -81,6 +93,7 @@ bool QvObject::AddComponent(QvComponent* component) {
   component->m_uMapKey = key;
   component->m_bInMap = true;
   component->m_uAttachSerial = ++g_uAttachSerial;
+  m_lRegistered.AddItem(component);
   if (component->m_bTickable) m_lTickedComponents.AddItem(component);
   ComponentsChanged();
   return true;
@@ -111,17 +124,14 @@ QvComponent* QvObject::FindComponent(const TName& name) const {
 }
 
 void QvObject::RemoveObjectComponent(const TName& name) {
+  for (uint32_t i = m_lTickedComponents.Num(); i-- > 0;) {
+    if (m_lTickedComponents[i]->GetName() == name) m_lTickedComponents.Remove(i);
+  }
   std::vector<QvComponent*> removed;
   for (QvComponent* component : m_lComponents) {
     if (component->GetName() == name) removed.push_back(component);
   }
-  for (QvComponent* component : removed) {
-    m_lTickedComponents.RemoveItem(component);
-    m_lComponents.RemoveItem(component);
-    EraseMapEntry(component->m_uMapKey, component);
-    component->m_bInMap = false;
-    component->m_pOwner = nullptr;
-  }
+  for (QvComponent* component : removed) component->Detach();
   RemoveComponent(this, name);
   SortComponent();
   ComponentsChanged();
@@ -131,14 +141,10 @@ void QvObject::RemoveObjectComponent(const TName& name) {
 void QvObject::RemoveComponent(QvObject* object, const TName& name) { g_mComponents.erase(ComponentKey(name, object)); }
 
 void QvObject::RemoveAllComponent() {
+  const QvTArray<QvComponent*> components = m_lComponents;
+  for (QvComponent* component : components) component->Detach();  // none may reach back into this object
   m_lTickedComponents.Empty(m_lTickedComponents.m_uMaxNum);
-  QvTArray<QvComponent*> components = std::move(m_lComponents);
   ComponentsChanged();
-  for (QvComponent* component : components) {
-    EraseMapEntry(component->m_uMapKey, component);
-    component->m_bInMap = false;
-    component->m_pOwner = nullptr;  // it must not reach back into this object
-  }
   // A dying owner takes its components with it at once, queued or not.
   for (QvComponent* component : components) {
     if (m_bDestroying) {

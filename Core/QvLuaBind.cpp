@@ -48,17 +48,12 @@ std::string QvLuaMangle(const char* name) {
   return mangled;
 }
 
-int QvLuaCall(lua_State* L) {
-  const QvLuaFunction& f = *static_cast<const QvLuaFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
-  int n = f.invoke(L, f);
-  return n < 0 ? lua_error(L) : n;
-}
 
 int QvLuaDispatch(lua_State* L) {
   const QvLuaFunction* first = static_cast<const QvLuaFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
   for (const QvLuaFunction* f = first; f; f = f->next) {
     if (!f->fits(L, *f)) continue;
-    int n = f->invoke(L, *f);
+    int n = f->call(L, f);
     return n < 0 ? lua_error(L) : n;
   }
   lua_pushlstring(L, first->overloadError.data(), first->overloadError.size());
@@ -114,13 +109,13 @@ void QvLuaModule::AddCast(int into, int from, swig_converter_func converter) {
   casts.push_back({from, converter});
 }
 
-QvLuaFunction& QvLuaModule::NewFunction(std::string qualified, std::string shortName, int nArgs, QvLuaInvoke invoke,
+QvLuaFunction& QvLuaModule::NewFunction(std::string qualified, std::string shortName, int nArgs, QvLuaCallFn call,
                                         QvLuaFits fits) {
   QvLuaFunction& f = m_lFunctions.emplace_back();
+  f.call = call;
   f.qualified = std::move(qualified);
   f.shortName = std::move(shortName);
   f.nArgs = nArgs;
-  f.invoke = invoke;
   f.fits = fits;
   return f;
 }
@@ -178,8 +173,11 @@ const char* QvLuaModule::ClassName(const ClassRec& c) const { return c.name.c_st
 namespace {
 
 // The function a published name stands for: the wrapper itself, or the dispatcher of its forms.
+// The upvalue of an in-place callable function is its swig_lua_direct.
+const void* Direct(const QvLuaFunction* f) { return static_cast<const swig_lua_direct*>(f); }
+
 swig_lua_method MethodEntry(const char* name, QvLuaFunction& first) {
-  if (!first.next) return {name, &QvLuaCall, &first};
+  if (!first.next) return {name, &SWIG_Lua_direct_call, Direct(&first)};
   first.overloadError = "Wrong arguments for overloaded function '" + first.shortName +
                         "'\n  Possible C/C++ prototypes are:\n";
   for (const QvLuaFunction* f = &first; f; f = f->next) first.overloadError += "    " + f->signature + "\n";
@@ -221,7 +219,8 @@ void QvLuaModule::Finalize() {
     for (Named& m : c.methods) c.methodTable.push_back(MethodEntry(m.name.c_str(), *m.first));
     c.methodTable.push_back({nullptr, nullptr, nullptr});
     for (Var& a : c.attributes)
-      c.attrTable.push_back({a.name.c_str(), &QvLuaCall, a.set ? &QvLuaCall : nullptr, a.get, a.set});
+      c.attrTable.push_back(
+          {a.name.c_str(), &SWIG_Lua_direct_call, a.set ? &SWIG_Lua_direct_call : nullptr, Direct(a.get), Direct(a.set)});
     c.attrTable.push_back({nullptr, nullptr, nullptr, nullptr, nullptr});
     for (const std::string& base : desc.baseMangled) c.baseNames.push_back(base.c_str());
     c.baseNames.push_back(nullptr);
@@ -246,7 +245,8 @@ void QvLuaModule::Finalize() {
   for (Named& f : m_vFunctions) m_vMethodTable.push_back(MethodEntry(f.name.c_str(), *f.first));
   m_vMethodTable.push_back({nullptr, nullptr, nullptr});
   for (Var& v : m_vVariables)
-    m_vVarTable.push_back({v.name.c_str(), &QvLuaCall, v.set ? &QvLuaCall : nullptr, v.get, v.set});
+    m_vVarTable.push_back(
+        {v.name.c_str(), &SWIG_Lua_direct_call, v.set ? &SWIG_Lua_direct_call : nullptr, Direct(v.get), Direct(v.set)});
   m_vVarTable.push_back({nullptr, nullptr, nullptr, nullptr, nullptr});
   m_vConstants.push_back({0, nullptr, 0, 0, nullptr, nullptr});
 

@@ -116,19 +116,18 @@ const QvLuaTypeDesc& QvLuaDescOf();
 // Function descriptors and the non-template half of the wrappers (QvLuaBind.cpp).
 
 struct QvLuaFunction;
-using QvLuaInvoke = int (*)(lua_State* L, const QvLuaFunction& f);
 using QvLuaFits = bool (*)(lua_State* L, const QvLuaFunction& f);
+using QvLuaCallFn = int (*)(lua_State* L, const swig_lua_direct* self);
 
 // A wrapper's result: the count of results pushed, or kRaise with the error message on top.
 constexpr int kQvLuaRaise = -1;
 
-struct QvLuaFunction {
+struct QvLuaFunction : swig_lua_direct {
   std::string qualified;  // "nsQV::QvGameObject::ExecuteCmd": arity and kind errors
   std::string shortName;  // "QvGameObject_ExecuteCmd": conversion errors, overload listing
   std::string signature;  // a line of the overload listing
   std::string overloadError;  // on the first form of an overloaded function
-  int nArgs = 0;
-  QvLuaInvoke invoke = nullptr;
+  int nArgs = 0;  // call (the base) checks, converts and calls
   QvLuaFits fits = nullptr;
   std::vector<std::string> texts;  // declared type text per Lua argument
   std::vector<int> typeIndex;      // module type per Lua argument, then the result; -1 none
@@ -137,7 +136,6 @@ struct QvLuaFunction {
   alignas(void*) unsigned char target[2 * sizeof(void*)];
 };
 
-int QvLuaCall(lua_State* L);      // upvalue: one QvLuaFunction
 int QvLuaDispatch(lua_State* L);  // upvalue: the first form of an overloaded function
 int QvLuaArityError(lua_State* L, const QvLuaFunction& f, int argc);
 int QvLuaKindError(lua_State* L, const QvLuaFunction& f, int arg);
@@ -153,8 +151,10 @@ F QvLuaTarget(const QvLuaFunction& f) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Argument kinds. Each holds a plain, trivially destructible value between the checks and the
-// call, so that a raised error never skips a destructor.
+// Argument kinds. Check is the kind test; Get converts, and fails (non-zero) for every value the
+// kind test refuses too, so that a call that goes well needs only Get. Each kind holds a plain,
+// trivially destructible value between the conversion and the call, so that a raised error never
+// skips a destructor.
 
 template <class T>
 using QvLuaBare = std::remove_cv_t<std::remove_reference_t<T>>;
@@ -199,6 +199,12 @@ N QvLuaToNumber(lua_Number x) {
 template <class P, class = void>
 struct QvLuaArg;
 
+// The kind test of pointer parameters: a userdata or nil.
+inline bool QvLuaIsPointer(lua_State* L, int i) {
+  int t = lua_type(L, i);
+  return t == LUA_TUSERDATA || t == LUA_TNIL || t == LUA_TLIGHTUSERDATA;
+}
+
 template <class P>
 struct QvLuaArg<P, std::enable_if_t<kQvLuaNumber<P>>> {
   using N = QvLuaBare<P>;
@@ -215,8 +221,9 @@ struct QvLuaArg<P, std::enable_if_t<kQvLuaNumber<P>>> {
   }
   static bool Check(lua_State* L, int i) { return lua_isnumber(L, i); }
   static int Get(lua_State* L, int i, swig_type_info*, Held& out) {
-    out = QvLuaToNumber<N>(lua_tonumber(L, i));
-    return 0;
+    int isnum = 0;
+    out = QvLuaToNumber<N>(lua_tonumberx(L, i, &isnum));
+    return isnum ? 0 : -1;
   }
   static Type Pass(Held& h) { return h; }
 };
@@ -230,7 +237,7 @@ struct QvLuaArg<P, std::enable_if_t<std::is_same_v<QvLuaBare<P>, bool>>> {
   static bool Check(lua_State* L, int i) { return lua_isboolean(L, i); }
   static int Get(lua_State* L, int i, swig_type_info*, Held& out) {
     out = lua_toboolean(L, i) != 0;
-    return 0;
+    return lua_isboolean(L, i) ? 0 : -1;
   }
   static Type Pass(Held& h) { return h; }
 };
@@ -246,7 +253,7 @@ struct QvLuaArg<const char*> {
   static int Get(lua_State* L, int i, swig_type_info*, Held& out) {
     const char* s = lua_tostring(L, i);
     out = s ? s : "";
-    return 0;
+    return s || lua_isnil(L, i) ? 0 : -1;
   }
   static Type Pass(Held& h) { return h; }
 };
@@ -258,7 +265,7 @@ struct QvLuaArg<void*> {
   using Class = void;
   using Type = void*;
   static std::string Text() { return "void *"; }
-  static bool Check(lua_State* L, int i) { return lua_isuserdata(L, i) || lua_isnil(L, i); }
+  static bool Check(lua_State* L, int i) { return QvLuaIsPointer(L, i); }
   static int Get(lua_State* L, int i, swig_type_info*, Held& out) { return SWIG_Lua_ConvertPtr(L, i, &out, nullptr, 0); }
   static Type Pass(Held& h) { return h; }
 };
@@ -275,7 +282,7 @@ struct QvLuaArg<C*, std::enable_if_t<std::is_class_v<C>>> {
   using Class = std::remove_const_t<C>;
   using Type = C*;
   static std::string Text() { return QvLuaClassText<C>(" *"); }
-  static bool Check(lua_State* L, int i) { return lua_isuserdata(L, i) || lua_isnil(L, i); }
+  static bool Check(lua_State* L, int i) { return QvLuaIsPointer(L, i); }
   static int Get(lua_State* L, int i, swig_type_info* type, Held& out) {
     void* p = nullptr;
     int rc = SWIG_Lua_ConvertPtr(L, i, &p, type, 0);
@@ -298,7 +305,7 @@ struct QvLuaArg<P, std::enable_if_t<kQvLuaClass<P>>> {
     else
       return QvLuaType<Class>::Name();
   }
-  static bool Check(lua_State* L, int i) { return lua_isuserdata(L, i) || lua_isnil(L, i); }
+  static bool Check(lua_State* L, int i) { return QvLuaIsPointer(L, i); }
   static int Get(lua_State* L, int i, swig_type_info* type, Held& out) {
     void* p = nullptr;
     int rc = SWIG_Lua_ConvertPtr(L, i, &p, type, 0);
@@ -560,6 +567,7 @@ struct QvLuaWrap<Policy, QvLuaPack<P...>> {
     return bad;
   }
 
+  // Converts every argument; 0 when all went well, else the first that did not, with its code.
   template <size_t... I>
   static int Convert([[maybe_unused]] lua_State* L, [[maybe_unused]] const QvLuaFunction& f,
                      [[maybe_unused]] Held& held, [[maybe_unused]] int& rc, std::index_sequence<I...>) {
@@ -567,6 +575,13 @@ struct QvLuaWrap<Policy, QvLuaPack<P...>> {
     (void)(((rc = QvLuaArg<P>::Get(L, int(I) + 1, *f.slots[I], std::get<I>(held))) == 0 || (bad = int(I) + 1, false)) &&
            ...);
     return bad;
+  }
+
+  // The error of a call whose arguments did not convert: a wrong kind anywhere comes before a
+  // failed conversion.
+  static int Explain(lua_State* L, const QvLuaFunction& f, int bad, int rc) {
+    if (int kind = FirstBadKind(L, Seq{})) return QvLuaKindError(L, f, kind);
+    return QvLuaConvertError(L, f, bad, *f.slots[bad - 1], rc);
   }
 
   template <size_t... I>
@@ -587,21 +602,21 @@ struct QvLuaWrap<Policy, QvLuaPack<P...>> {
     return false;
   }
 
-  static int Invoke(lua_State* L, const QvLuaFunction& f) {
+  static int Invoke(lua_State* L, const swig_lua_direct* self) {
+    const QvLuaFunction& f = static_cast<const QvLuaFunction&>(*self);
     int argc = lua_gettop(L);
     if (argc != N) return QvLuaArityError(L, f, argc);
-    if (int bad = FirstBadKind(L, Seq{})) return QvLuaKindError(L, f, bad);
     Held held{};
     int rc = 0;
-    if (int bad = Convert(L, f, held, rc, Seq{})) return QvLuaConvertError(L, f, bad, *f.slots[bad - 1], rc);
+    if (int bad = Convert(L, f, held, rc, Seq{})) return Explain(L, f, bad, rc);
     typename QvLuaRet<R>::Stored out{};
-    char what[256] = {};
+    char what[256];
     if (!Call(f, held, out, what, sizeof what, Seq{})) return QvLuaExceptionError(L, f, what);
     return QvLuaRet<R>::Push(L, out, *f.slots[N]);
   }
 
   static bool Fits(lua_State* L, const QvLuaFunction& f) {
-    if (lua_gettop(L) != N || FirstBadKind(L, Seq{})) return false;
+    if (lua_gettop(L) != N) return false;
     Held held{};
     int rc = 0;
     return Convert(L, f, held, rc, Seq{}) == 0;
@@ -709,7 +724,7 @@ class QvLuaModule {
     (f.typeIndex.push_back(ClassIndex<typename QvLuaArg<P>::Class>()), ...);
   }
 
-  QvLuaFunction& NewFunction(std::string qualified, std::string shortName, int nArgs, QvLuaInvoke invoke,
+  QvLuaFunction& NewFunction(std::string qualified, std::string shortName, int nArgs, QvLuaCallFn call,
                              QvLuaFits fits);
   std::string Qualify(const char* name, const char* cxxName) const;
   // "(T1,T2" from the declared texts from `first` on.

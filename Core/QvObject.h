@@ -118,10 +118,14 @@ class QvObject {
 
   void ForgetRegistration();
   void ComponentsChanged() { ++m_uComponentEdits; }
+  void OrphanComponents();
 
   uint32_t m_uValueNum = 0;        // entries in m_ppValues
   uint32_t m_uPendingSlot = 0;     // the object's entry in the deferred-destruction queue
   uint32_t m_uComponentEdits = 0;  // bumped by every change of the component lists
+  // Every component registered with this owner, also those a component property attached
+  // without listing them in m_lComponents: none may outlive the owner still pointing at it.
+  QvTArray<QvComponent*> m_lRegistered;
   TName m_RegisteredName;          // the name the object is registered under, if it is
   bool m_bRegistered = false;
   bool m_bDestroying = false;
