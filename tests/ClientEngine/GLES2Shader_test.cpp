@@ -192,6 +192,19 @@ TEST_F(BackEndTest, UniformWithoutLocationIsLoggedAndKept) {
   EXPECT_EQ(strLog, strExpected);
 }
 
+TEST_F(BackEndTest, CompilingFromTheMainThreadWaitsForTheProgram) {
+  SProgramReflection reflection;
+  unsigned nProgram = RI_CompileShader(qvtest::kSolidVS, qvtest::kSolidFS, reflection);
+  ASSERT_NE(nProgram, 0u);
+  m_vPrograms.push_back(nProgram);
+  EXPECT_TRUE(glIsProgram(nProgram));
+  ASSERT_EQ(reflection.vUniforms.size(), 1u);
+  EXPECT_EQ(reflection.vUniforms[0].strName, "uColor");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RI_CompileShader("nonsense", qvtest::kSolidFS, reflection), 0u);
+  testing::internal::GetCapturedStdout();
+}
+
 TEST_F(BackEndTest, BuildFailuresAreLoggedAndGiveNoProgram) {
   struct Case {
     const char* szName;

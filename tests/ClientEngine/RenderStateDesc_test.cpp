@@ -48,8 +48,9 @@ void PutFloat(std::vector<uint8_t>& v, float f) {
 }  // namespace
 
 TEST(RenderStateDesc, DefaultBlendBytesReadAsTheDefaultAndWriteBackIdentically) {
-  const std::vector<uint8_t> vBytes = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
-                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15, 15, 15, 15, 0, 0, 0, 0};
+  const std::vector<uint8_t> vBytes = {1, 0, 0, 0, 0,  0,  0,  0,  0, 0, 0, 0, 1, 0,
+                                       0, 0, 0, 0, 0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 15, 15, 15, 15, 0, 0, 0, 0};
   SBlendDesc desc = Read<SBlendDesc>(vBytes);
   EXPECT_TRUE(desc == SBlendDesc());
   EXPECT_EQ(Write(desc), vBytes);

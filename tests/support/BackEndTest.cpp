@@ -24,8 +24,10 @@ float ClipX(float x) { return (x + 0.5f) / kGLViewWidth * 2.0f - 1.0f; }
 float ClipY(float y) { return (y + 0.5f) / kGLViewHeight * 2.0f - 1.0f; }
 
 ::testing::AssertionResult Near(const RGBA& actual, const RGBA& expected, int nTolerance) {
-  if (std::abs(actual.r - expected.r) <= nTolerance && std::abs(actual.g - expected.g) <= nTolerance &&
-      std::abs(actual.b - expected.b) <= nTolerance && std::abs(actual.a - expected.a) <= nTolerance)
+  if (std::abs(actual.r - expected.r) <= nTolerance &&
+      std::abs(actual.g - expected.g) <= nTolerance &&
+      std::abs(actual.b - expected.b) <= nTolerance &&
+      std::abs(actual.a - expected.a) <= nTolerance)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "RGBA(" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ", "
