@@ -57,7 +57,9 @@ class QvTArray : public QvArray {
     Swap(other);
     return *this;
   }
-  ~QvTArray() { Free(); }
+  ~QvTArray() {
+    if (m_pElements) Free();
+  }
 
   uint32_t Add(uint32_t n) { return QvArray::Add(n, sizeof(T)); }
   uint32_t Remove(uint32_t index, uint32_t n = 1) { return QvArray::Remove(index, n, sizeof(T)); }
@@ -80,6 +82,23 @@ class QvTArray : public QvArray {
     T& slot = AddItem();
     slot = copy;
     return slot;
+  }
+
+  // Removes the first element equal to value; false when there is none.
+  bool RemoveItem(const T& value) {
+    for (uint32_t i = 0; i < m_uNum; ++i) {
+      if (Data()[i] == value) {
+        Remove(i);
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Contains(const T& value) const {
+    for (const T& item : *this) {
+      if (item == value) return true;
+    }
+    return false;
   }
 
   T& operator[](uint32_t index) {

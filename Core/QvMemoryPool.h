@@ -8,7 +8,7 @@ class QvMemoryPool {
  public:
   int nSize;
 
-  explicit QvMemoryPool(int size) : nSize(size) {}
+  constexpr explicit QvMemoryPool(int size) : nSize(size) {}
 
   void* malloc();        // a new block of nSize bytes
   void free(void* block);

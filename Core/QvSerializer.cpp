@@ -9,6 +9,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "values are copied as l
 static_assert(sizeof(wchar_t) == 4 && sizeof(long long) == 8 && sizeof(int) == 4, "wire widths");
 static_assert(sizeof(Vec2) == 8 && sizeof(Vec3) == 12 && sizeof(Vec4) == 16 && sizeof(Color) == 16,
               "vectors travel as their floats");
+static_assert(sizeof(Matrix3) == 36 && sizeof(Matrix4) == 64 && sizeof(Quat) == 16,
+              "matrices travel as their floats, row after row");
 
 QvSerializer::~QvSerializer() = default;
 

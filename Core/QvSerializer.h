@@ -17,6 +17,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Core/QvAssert.h"
+#include "Core/QvMatrix.h"
 #include "Core/QvNameTemplate.h"
 #include "Core/QvStream.h"
 #include "Core/QvString.h"
@@ -60,6 +62,9 @@ class QvSerializer {
   QvSerializer& operator<<(Vec3& v) { return Raw(v); }
   QvSerializer& operator<<(Vec4& v) { return Raw(v); }
   QvSerializer& operator<<(Color& v) { return Raw(v); }
+  QvSerializer& operator<<(Matrix3& v) { return Raw(v); }
+  QvSerializer& operator<<(Matrix4& v) { return Raw(v); }
+  QvSerializer& operator<<(Quat& v) { return Raw(v); }
 
   // Write-only conveniences taking values; on a reader they do nothing.
   template <class T>
@@ -103,7 +108,9 @@ class QvSerializer {
   bool ReadEntryBegin(const char* entryName);
 
  protected:
-  QvSerializer(QvIStream* stream, bool writer) : m_bWriter(writer ? 1 : 0), m_pStream(stream) {}
+  QvSerializer(QvIStream* stream, bool writer) : m_bWriter(writer ? 1 : 0), m_pStream(stream) {
+    QV_ASSERT(stream != nullptr);
+  }
 
   uint8_t m_bWriter;
   bool m_bFailed = false;

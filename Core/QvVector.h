@@ -64,9 +64,11 @@ struct Vec3 {
   }
   float Length() const { return std::sqrt(x * x + y * y + z * z); }
 
-  // No zero test: a zero vector becomes NaN, as callers of this engine expect.
-  void Normalize() { *this = *this * (1.0f / Length()); }
-  Vec3 Normalize() const { return *this * (1.0f / Length()); }
+  // In place on a vector variable; a copy from a constant or a temporary. No zero test: a zero
+  // vector becomes NaN, as callers of this engine expect.
+  void Normalize() & { *this = *this * (1.0f / Length()); }
+  Vec3 Normalize() const& { return *this * (1.0f / Length()); }
+  Vec3 Normalize() && { return *this * (1.0f / Length()); }
   float GetLengthAndNormalize() {
     const float len = Length();
     *this = *this * (1.0f / len);

@@ -25,6 +25,12 @@ std::string Hex(const uint8_t* bytes, uint32_t size) {
 }
 std::string Hex(const QvIStream& stream) { return Hex(stream.GetData(0), stream.GetSize()); }
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 float FloatBits(uint32_t bits) {
   float f;
   std::memcpy(&f, &bits, 4);
@@ -95,6 +101,11 @@ TEST(QvSerializer, EveryValueTypeHasItsGoldenBytes) {
       {"Vec3", Encoded(Vec3(1.0f, 2.0f, -1.0f)), "00 00 80 3F 00 00 00 40 00 00 80 BF"},
       {"Vec4", Encoded(Vec4(0.0f, 1.0f, 2.0f, 4.0f)), "00 00 00 00 00 00 80 3F 00 00 00 40 00 00 80 40"},
       {"Color", Encoded(Color(1.0f, 0.0f, 0.0f, 0.5f)), "00 00 80 3F 00 00 00 00 00 00 00 00 00 00 00 3F"},
+      {"Quat", Encoded(Quat(0.0f, 0.0f, -1.0f, 2.0f)), "00 00 00 00 00 00 00 00 00 00 80 BF 00 00 00 40"},
+      {"Matrix3 row after row", Encoded(Matrix3(0, 2, 0, 0, 0, 0, 0, 0, 1)),
+       "00 00 00 00 00 00 00 40" + Repeat(" 00 00 00 00", 6) + " 00 00 80 3F"},
+      {"Matrix4 row after row", Encoded(Matrix4(1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -2)),
+       "00 00 80 3F 00 00 00 40" + Repeat(" 00 00 00 00", 13) + " 00 00 00 C0"},
       {"empty QvStringA", Encoded(QvStringA()), "00 00 00 00"},
       {"QvStringA", Encoded(QvStringA("a\0b", 3)), "03 00 00 00 61 00 62"},
       {"QvStringW", Encoded(QvStringW(L"A\x1F600")), "02 00 00 00 41 00 00 00 00 F6 01 00"},
@@ -165,6 +176,9 @@ struct Values {
   Vec3 v3{1e-45f, -INFINITY, 3.5f};
   Vec4 v4{FloatBits(0x7F800001), 0.0f, -0.0f, 1e38f};
   Color c{0.25f, -0.0f, FloatBits(0x7FFFFFFF), 1.0f};
+  Quat q{-0.0f, FloatBits(0x7FC00007), 1.0f, 0.5f};
+  Matrix3 m3{1, -0.0f, 3, 4, FloatBits(0xFFFFFFFF), 6, 7, 8, 9};
+  Matrix4 m4{FloatBits(0x7F800001), 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -0.0f};
   float floats[3] = {FloatBits(0x7FC00042), -0.0f, 1.0f};
   Vec3 vecs[2] = {{-0.0f, 1.0f, 2.0f}, {FloatBits(0xFF800001), 0.0f, 0.0f}};
   int ints[2] = {-1, 7};
@@ -174,7 +188,7 @@ struct Values {
 
   void Serialize(QvSerializer& ar) {
     ar << b << w << uc << s << us << i << ui << ll << ull << ul << f << negZero << d << dNegZero << v2 << v3 << v4
-       << c;
+       << c << q << m3 << m4;
     Bulk(ar, floats, 3);
     Bulk(ar, vecs, 2);
     Bulk(ar, ints, 2);
@@ -232,6 +246,7 @@ TEST(QvSerializer, EveryTypeRoundTripsBitExactly) {
   EXPECT_EQ(Image(in), Image(out));
   EXPECT_TRUE(SameBits(in.f, out.f) && SameBits(in.d, out.d) && SameBits(in.negZero, out.negZero));
   EXPECT_TRUE(SameBits(in.v2, out.v2) && SameBits(in.c, out.c) && SameBits(in.vecs, out.vecs));
+  EXPECT_TRUE(SameBits(in.q, out.q) && SameBits(in.m3, out.m3) && SameBits(in.m4, out.m4));
 }
 
 TEST(QvSerializer, JumpFollowsTheEndRule) {

@@ -1,0 +1,229 @@
+#include "Core/QvComponent.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "Core/QvClass.h"
+#include "Core/QvHooks.h"
+#include "Core/QvLog.h"
+
+namespace nsQV {
+
+// Every attached component, by (name slot << 32 | owner slot): names are unique per owner.
+std::map<uint64_t, QvComponent*> g_mComponents;
+
+namespace {
+uint64_t g_uAttachSerial = 0;
+
+uint64_t ComponentKey(const TName& name, const QvObject* owner) {
+  return uint64_t(name.m_nHashPos) << 32 | owner->GetIndex();
+}
+
+void EraseMapEntry(uint64_t key, const QvComponent* component) {
+  auto it = g_mComponents.find(key);
+  if (it != g_mComponents.end() && it->second == component) g_mComponents.erase(it);
+}
+}  // namespace
+
+QV_IMPLEMENT_CLASS(QvComponent)
+
+void QvComponent::RegisteProperties() {
+  StaticGetNativeClass()->AddNativeProperty("Priority", "QvInt", QV_OFFSET(QvComponent, m_nPriority), 1, "Base");
+}
+
+QvComponent::QvComponent() { SetFlags(QVOF_IGNORE_GC); }
+
+// Whatever destroys a component, its owner must not keep it.
+QvComponent::~QvComponent() { Detach(); }
+
+bool QvComponent::SetOwner(QvObject* owner, int priority) {
+  if (m_pOwner || !owner) return false;  // one owner for life; a second would never forget it
+  m_pOwner = owner;
+  m_nPriority = priority;
+  if (owner->AddComponent(this)) return true;
+  m_pOwner = nullptr;
+  return false;
+}
+
+void QvComponent::Forget() {
+  if (m_bInMap) {
+    EraseMapEntry(m_uMapKey, this);
+    m_bInMap = false;
+  }
+  m_pOwner = nullptr;
+}
+
+void QvComponent::Detach() {
+  if (m_pOwner) {
+    m_pOwner->BeforeTickedListChange();
+    m_pOwner->m_lTickedComponents.RemoveItem(this);
+    m_pOwner->m_lComponents.RemoveItem(this);
+    m_pOwner->m_lRegistered.RemoveItem(this);
+  }
+  Forget();
+}
+
+// Components still registered when their owner goes (queued ones) forget it.
+void QvObject::OrphanComponents() {
+  for (QvComponent* component : m_lRegistered) component->Forget();
+  m_lRegistered.Empty();
+}
+
+QvComponent* CreateComponent(const TName& className) {
+  QvObject* object = CreateObject(className);
+  if (!object) return nullptr;
+  if (!object->GetNativeClass()->Is(QvComponent::StaticGetNativeClassName())) {
+    ActrualDestroyObject(object);
+    return nullptr;
+  }
+  object->SetName(className);
+  return static_cast<QvComponent*>(object);
+}
+
+bool QvObject::AddComponent(QvComponent* component) {
+  if (!component) return false;
+  const uint64_t key = ComponentKey(component->GetName(), this);
+  auto it = g_mComponents.find(key);
+  if (it != g_mComponents.end()) {
+    WriteLog("CoreError", "The same name [%s] Component has exist!!!", it->second->GetName().GetString());
+    return false;
+  }
+  g_mComponents.emplace(key, component);
+  component->m_uMapKey = key;
+  component->m_bInMap = true;
+  component->m_uAttachSerial = ++g_uAttachSerial;
+  m_lRegistered.AddItem(component);
+  if (component->m_bTickable) {
+    BeforeTickedListChange();
+    m_lTickedComponents.AddItem(component);
+  }
+  return true;
+}
+
+QvComponent* QvObject::AddObjectComponent(QvComponent* component) {
+  if (!component) return nullptr;
+  if (component->m_pOwner) return component->m_pOwner == this ? component : nullptr;
+  if (!component->SetOwner(this, component->m_nPriority)) {
+    DestroyObject(component);
+    return nullptr;
+  }
+  m_lComponents.AddItem(component);
+  SortComponent();
+  return component;
+}
+
+QvComponent* QvObject::AddObjectComponent(const TName& className, int priority) {
+  QvComponent* component = CreateComponent(className);
+  if (!component) return nullptr;
+  component->m_nPriority = priority;
+  return AddObjectComponent(component);
+}
+
+QvComponent* QvObject::FindComponent(const TName& name) const {
+  auto it = g_mComponents.find(ComponentKey(name, this));
+  return it == g_mComponents.end() ? nullptr : it->second;
+}
+
+void QvObject::RemoveObjectComponent(const TName& name) {
+  BeforeTickedListChange();
+  for (uint32_t i = m_lTickedComponents.Num(); i-- > 0;) {
+    if (m_lTickedComponents[i]->GetName() == name) m_lTickedComponents.Remove(i);
+  }
+  std::vector<QvComponent*> removed;
+  for (QvComponent* component : m_lComponents) {
+    if (component->GetName() == name) removed.push_back(component);
+  }
+  for (QvComponent* component : removed) component->Detach();
+  RemoveComponent(this, name);
+  SortComponent();
+  for (QvComponent* component : removed) DestroyObject(component);
+}
+
+void QvObject::RemoveComponent(QvObject* object, const TName& name) { g_mComponents.erase(ComponentKey(name, object)); }
+
+void QvObject::RemoveAllComponent() {
+  if (m_lComponents.Num() == 0 && m_lTickedComponents.Num() == 0) return;
+  const QvTArray<QvComponent*> components = m_lComponents;
+  for (QvComponent* component : components) component->Detach();  // none may reach back into this object
+  BeforeTickedListChange();
+  m_lTickedComponents.Empty(m_lTickedComponents.m_uMaxNum);
+  // A dying owner takes its components with it at once, queued or not.
+  for (QvComponent* component : components) {
+    if (m_bDestroying) {
+      ActrualDestroyObject(component);
+    } else {
+      DestroyObject(component);
+    }
+  }
+}
+
+void QvObject::SortComponent() {
+  if (m_lTickedComponents.Num() < 2) return;
+  BeforeTickedListChange();
+  std::stable_sort(m_lTickedComponents.begin(), m_lTickedComponents.end(),
+                   [](const QvComponent* a, const QvComponent* b) { return a->m_nPriority > b->m_nPriority; });
+}
+
+void QvObject::InitNativeComponents() {
+  for (QvProperty* pProp : GetNativeClass()->m_lNativeCompProps) {
+    QV_ASSERT(pProp->m_nDim == 1);
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(this) + pProp->m_nOffset) = pProp->CreatePropertyValue(this);
+  }
+}
+
+void QvObject::InitNativeLists() {
+  for (QvProperty* prop : GetNativeClass()->m_lListProps) {
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(this) + prop->m_nOffset) = prop->CreatePropertyValue(this);
+  }
+}
+
+void QvObject::Tick() {
+  TickComponents();
+  CustomTick();
+  CallBackScriptFunc(SFF_TICK);
+}
+
+// Ticks may attach, remove, re-sort or destroy components. A walk runs over the live list until
+// the list first changes; from then on it runs over the list as it was, ticking only entries
+// still in the live list as the same attachment (a new component can take a destroyed one's
+// address).
+struct QvObject::TickWalk {
+  TickWalk* outer;
+  bool changed = false;
+  std::vector<std::pair<QvComponent*, uint64_t>> saved;
+};
+
+void QvObject::BeforeTickedListChange() {
+  for (TickWalk* walk = m_pTickWalk; walk && !walk->changed; walk = walk->outer) {
+    walk->changed = true;
+    walk->saved.reserve(m_lTickedComponents.Num());
+    for (QvComponent* component : m_lTickedComponents) walk->saved.emplace_back(component, component->m_uAttachSerial);
+  }
+}
+
+void QvObject::TickComponents() {
+  if (m_lTickedComponents.Num() == 0) return;  // most components have none: touch nothing more
+  TickWalk walk{m_pTickWalk, false, {}};
+  m_pTickWalk = &walk;
+  for (uint32_t i = 0;; ++i) {
+    QvComponent* component;
+    if (!walk.changed) {
+      if (i >= m_lTickedComponents.Num()) break;
+      component = m_lTickedComponents.Data()[i];
+    } else {
+      if (i >= walk.saved.size()) break;
+      component = walk.saved[i].first;
+      if (!m_lTickedComponents.Contains(component) || component->m_uAttachSerial != walk.saved[i].second) continue;
+    }
+    component->Tick();
+  }
+  m_pTickWalk = walk.outer;
+}
+
+void QvObject::CallBackScriptFunc(int flag) {
+  if (!m_pClass) return;
+  if (const char* function = m_pClass->GetBindScriptFunction(flag)) ExecuteSriptFunction(function, this);
+}
+
+}  // namespace nsQV

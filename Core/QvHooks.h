@@ -1,0 +1,32 @@
+// Where the pieces built on the object model plug into it: the reference graph and script
+// components. Each owner installs its hooks at object-system start. A hook left null means that
+// piece is absent: no object is referenced and no script component starts.
+#pragma once
+
+#include <cstdint>
+
+namespace nsQV {
+
+class QvObject;
+class QvComponent;
+
+struct QvCollectorHooks {
+  void (*AddSlot)(uint32_t index);    // the object table grew by one slot
+  void (*ResetSlot)(uint32_t index);  // a freed slot is taken again
+  int32_t (*GetRefCount)(uint32_t index);
+  void (*CollectRef)(QvObject* dependent, QvObject* master);
+  void (*ReleaseRef)(QvObject* dependent, QvObject* master);
+};
+
+struct QvScriptHooks {
+  // Delivers the "Create" events queued since the last frame.
+  void (*DeliverCreateEvents)();
+  // Starts a script component's instance of a script class, naming the component after the
+  // class; returns the instance reference or InvalidScriptObj.
+  int (*InitScript)(QvComponent* component, const char* scriptClassName);
+};
+
+extern QvCollectorHooks g_CollectorHooks;
+extern QvScriptHooks g_ScriptHooks;
+
+}  // namespace nsQV

@@ -1,0 +1,54 @@
+// QvProperty: the descriptor of one reflected property. It says where an object keeps the value
+// (a byte offset for a native property, a slot of the object's value array for a dynamic one),
+// how many elements it has and how big one is; its class supplies the value operations through
+// which classes and objects handle values without knowing their type. This base holds no value:
+// its operations create nothing and compare unequal; the typed descriptors override them.
+#pragma once
+
+#include <cstdint>
+
+#include "Core/QvObject.h"
+
+namespace nsQV {
+
+enum : uint32_t { QvPF_UNKNOWN = 0, QvPF_SERIALIZABLE = 1, QvPF_VISIABLE = 2, QvPF_INHERITABLE = 4 };
+
+class QvProperty : public QvObject {
+  QV_CLASS(QvProperty, QvObject)
+
+  QvProperty();
+
+  virtual void* CreatePropertyValue(QvObject* owner);
+  virtual void* CreatePropertyValue(QvObject* owner, const void* source, uint32_t count);
+  virtual void DestroyPropertyValue(QvObject* owner, void* value);
+  virtual void CloneValue(QvObject* newOwner, void* destination, const void* source);
+  virtual bool CompareValue(const void* a, const void* b);
+  virtual void* GetValue(void* value, uint32_t index);
+  virtual void SetValue(QvObject* owner, void* value, const void* source, uint32_t index);
+  virtual void SetValues(QvObject* owner, void* value, const void* source, uint32_t count);
+  virtual void SerializePropertyValue(QvSerializer& serializer, void* address, bool inPlace, QvObject* owner);
+
+  void SetPropFlags(uint32_t flags) { m_nFlags = flags; }
+  uint32_t GetPropFlags() const { return m_nFlags; }
+  void AddPropFlags(uint32_t flags) { m_nFlags |= flags; }
+  void ClearPropFlags(uint32_t flags) { m_nFlags &= ~flags; }
+  bool CheckPropFlags(uint32_t flags) const { return (m_nFlags & flags) == flags; }
+
+  // True for descriptors whose values are objects (object, component and list properties):
+  // a single such value sits in the object's cell itself rather than in a block of its own.
+  bool HoldsObjects() const;
+
+  uint64_t m_nOffset = 0;
+  TName m_Group;
+  uint32_t m_nDim = 1;
+  uint32_t m_nSize = 0;
+  uint32_t m_nSerializeCount = 0;
+  uint32_t m_nFlags = QvPF_SERIALIZABLE | QvPF_VISIABLE | QvPF_INHERITABLE;
+};
+
+// Where element `index` of a property's value lives: for a native property inside the object,
+// for a dynamic one in the object's value block or, for a single object value, in its cell.
+// Null when the object has no value for the property.
+void* PropertyElementAddress(QvObject* object, QvProperty* prop, bool native, uint32_t index);
+
+}  // namespace nsQV
