@@ -74,6 +74,8 @@ bool KindFits(lua_State* L, int i, QvLuaKind kind) {
     case QvLuaKind::Number: return lua_isnumber(L, i);
     case QvLuaKind::Bool: return lua_isboolean(L, i);
     case QvLuaKind::Text: return SWIG_lua_isnilstring(L, i);
+    case QvLuaKind::Name:
+    case QvLuaKind::Script: return true;
     default: return IsPointer(lua_type(L, i));
   }
 }
@@ -101,6 +103,8 @@ int Convert(lua_State* L, int i, QvLuaKind kind, swig_type_info* type, QvLuaSlot
       int rc = SWIG_Lua_ConvertPtr(L, i, &out.p, type, 0);
       return rc == 0 && !out.p ? -1 : rc;
     }
+    case QvLuaKind::Name: out.s = lua_tostring(L, i); return 0;
+    case QvLuaKind::Script: return 0;  // taken once every other argument converted
   }
   return -1;
 }
@@ -110,6 +114,14 @@ int ConvertAll(lua_State* L, const QvLuaFunction& f, QvLuaSlot* args, int& rc) {
   for (int i = 0; i < f.nArgs; ++i)
     if ((rc = Convert(L, i + 1, f.kinds[i], *f.slots[i], args[i])) != 0) return i + 1;
   return 0;
+}
+
+// A script value parameter takes the last argument off the stack as a registry reference; only
+// once the call is sure to be made, so that no reference is left behind by a failed call.
+void TakeScriptRef(lua_State* L, const QvLuaFunction& f, QvLuaSlot* args) {
+  if (f.nArgs == 0 || f.kinds[f.nArgs - 1] != QvLuaKind::Script) return;
+  lua_settop(L, f.nArgs);
+  args[f.nArgs - 1].d = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 int ArityError(lua_State* L, const QvLuaFunction& f, int argc) {
@@ -171,6 +183,7 @@ int PushResult(lua_State* L, const QvLuaFunction& f, QvLuaSlot& out) {
     case QvLuaResult::VoidPtr: SWIG_Lua_NewPointerObj(L, out.p, nullptr, 0); break;
     case QvLuaResult::Ptr: SWIG_Lua_NewPointerObj(L, out.p, *f.slots[f.nArgs], 0); break;
     case QvLuaResult::Owned: SWIG_Lua_NewPointerObj(L, out.p, *f.slots[f.nArgs], 1); break;
+    case QvLuaResult::Script: lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(out.d)); break;
   }
   return 1;
 }
@@ -190,6 +203,7 @@ int QvLuaInvoke(lua_State* L, const swig_lua_direct* self) {
   QvLuaSlot args[kQvLuaMaxArgs];
   int rc = 0;
   if (int bad = ConvertAll(L, f, args, rc)) return ArgumentError(L, f, bad, rc);
+  TakeScriptRef(L, f, args);
   QvLuaSlot out{};
   char what[256];
   if (!CallThunk(f, args, out, what, sizeof what)) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Core/QvLuaRuntime.h"
+#include "Core/QvNameTemplate.h"
 
 namespace nsQV {
 
@@ -137,6 +138,8 @@ enum class QvLuaKind : unsigned char {
   VoidPtr,  // any userdata of the runtime, or nil
   Ptr,      // a userdata of the binding type or one converting to it, or nil for null
   Ref,      // the same, but never null
+  Name,     // the argument's text, interned (no text: the invalid name)
+  Script,   // any value, the last argument: taken as a registry reference owned by the callee
 };
 
 enum class QvLuaResult : unsigned char {
@@ -148,6 +151,7 @@ enum class QvLuaResult : unsigned char {
   VoidPtr,  // a record without a binding type
   Ptr,      // not owned by the script
   Owned,    // a new heap value the script owns
+  Script,   // the value a registry reference holds (nil for none)
 };
 
 using QvLuaThunk = void (*)(const QvLuaFunction& f, QvLuaSlot* args, QvLuaSlot& out);
@@ -196,6 +200,7 @@ template <class C>
 struct QvLuaSelf;  // the object a method is called on
 template <class T>
 struct QvLuaOwned;  // a new value the script owns
+struct QvLuaScriptRef;
 
 template <class T>
 struct QvLuaIsMarker : std::false_type {};
@@ -205,6 +210,8 @@ template <class T>
 struct QvLuaIsMarker<QvLuaOwned<T>> : std::true_type {};
 template <class T>
 struct QvLuaIsMarker<std::basic_string<T>> : std::true_type {};
+template <>
+struct QvLuaIsMarker<QvLuaScriptRef> : std::true_type {};
 
 template <class T>
 constexpr bool kQvLuaNumber = (std::is_arithmetic_v<QvLuaBare<T>> && !std::is_same_v<QvLuaBare<T>, bool>) ||
@@ -291,7 +298,7 @@ struct QvLuaArg<C*, std::enable_if_t<std::is_class_v<C>>> {
 
 // References and values of classes: as pointers, except that nil does not convert.
 template <class P>
-struct QvLuaArg<P, std::enable_if_t<kQvLuaClass<P>>> {
+struct QvLuaClassArg {
   using C = std::remove_reference_t<P>;
   using Class = std::remove_const_t<C>;
   static constexpr QvLuaKind kKind = QvLuaKind::Ref;
@@ -303,12 +310,36 @@ struct QvLuaArg<P, std::enable_if_t<kQvLuaClass<P>>> {
   }
   static C& Pass(QvLuaSlot& s) { return *static_cast<C*>(s.p); }
 };
+template <class P>
+struct QvLuaArg<P, std::enable_if_t<kQvLuaClass<P> && !std::is_same_v<QvLuaBare<P>, TName>>> : QvLuaClassArg<P> {};
+
+// Names are passed as strings.
+template <class P>
+struct QvLuaArg<P, std::enable_if_t<std::is_same_v<QvLuaBare<P>, TName>>> {
+  using Class = void;
+  static constexpr QvLuaKind kKind = QvLuaKind::Name;
+  static QvLuaText Text() { return {"QvName", std::is_reference_v<P> ? " const &" : ""}; }
+  static TName Pass(QvLuaSlot& s) { return TName(s.s); }
+};
+
+// A script value kept by the engine: a registry reference, the callee's to release. The engine
+// side takes it as an int (InvalidScriptObj for nil).
+struct QvLuaScriptRef {
+  int ref;
+};
+template <>
+struct QvLuaArg<QvLuaScriptRef> {
+  using Class = void;
+  static constexpr QvLuaKind kKind = QvLuaKind::Script;
+  static QvLuaText Text() { return {"ScriptObj", ""}; }
+  static QvLuaScriptRef Pass(QvLuaSlot& s) { return {static_cast<int>(s.d)}; }
+};
 
 // The object a method is called on: written as a pointer in texts, never nil.
 template <class C>
 struct QvLuaSelf {};
 template <class C>
-struct QvLuaArg<QvLuaSelf<C>> : QvLuaArg<C&> {
+struct QvLuaArg<QvLuaSelf<C>> : QvLuaClassArg<C&> {
   static QvLuaText Text() { return QvLuaClassText<C>(" *", " const *"); }
 };
 
@@ -349,6 +380,13 @@ struct QvLuaRet<const char*> {
   using Class = void;
   static constexpr QvLuaResult kResult = QvLuaResult::Text;
   static void Keep(const char* r, QvLuaSlot& out) { out.s = r; }
+};
+
+template <>
+struct QvLuaRet<QvLuaScriptRef> {
+  using Class = void;
+  static constexpr QvLuaResult kResult = QvLuaResult::Script;
+  static void Keep(QvLuaScriptRef r, QvLuaSlot& out) { out.d = r.ref; }
 };
 
 template <>
@@ -553,6 +591,13 @@ struct QvLuaSignatureOf;
 template <class Policy, class... P>
 struct QvLuaSignatureOf<Policy, QvLuaPack<P...>> {
   static_assert(sizeof...(P) <= kQvLuaMaxArgs, "too many arguments");
+  static constexpr bool ScriptRefLast() {
+    bool last[] = {QvLuaArg<P>::kKind == QvLuaKind::Script..., false};
+    for (size_t i = 0; i + 1 < sizeof...(P); ++i)
+      if (last[i]) return false;
+    return true;
+  }
+  static_assert(ScriptRefLast(), "a script value parameter must be the last");
   using Ret = QvLuaRet<typename Policy::Result>;
   static constexpr QvLuaKind kKinds[sizeof...(P) + 1] = {QvLuaArg<P>::kKind..., QvLuaKind::Number};
   static constexpr QvLuaTextFn kTexts[sizeof...(P) + 1] = {&QvLuaArg<P>::Text..., nullptr};

@@ -118,14 +118,18 @@ TEST_F(BindingRuntime, DerivedObjectsReachBaseMembersThroughFlattening) {
   {
     LuaStackCheck check(L);
     SWIG_Lua_get_class_metatable(L, "TObj");
-    SWIG_Lua_add_class_variable(L, "late", [](lua_State* S) {
+    auto late = [](lua_State* S) {
       lua_pushstring(S, "late value");
       return 1;
-    }, nullptr);
+    };
+    SWIG_Lua_add_class_variable(L, "late", late, nullptr);
+    SWIG_Lua_add_class_variable(L, "Kind", late, nullptr);  // an attribute hides a method
     lua_pop(L, 1);
   }
   EXPECT_EQ(Eval("return A.CreateTObj('o').late"), "late value");
+  EXPECT_EQ(Eval("return A.CreateTObj('o').Kind"), "late value");
   EXPECT_EQ(Eval("return A.CreateTDerived('d').late"), "nil");
+  EXPECT_EQ(Eval("return A.CreateTDerived('d'):Kind()"), "2");
 }
 
 TEST_F(BindingRuntime, AttributesOfClassTypeAreSharedInPlace) {
@@ -144,6 +148,24 @@ TEST_F(BindingRuntime, ModuleVariablesAndRawEntries) {
   EXPECT_EQ(Eval("return A.g_nVersion"), "3");
   EXPECT_EQ(Eval("A.custom = 'kept' return rawget(A, 'custom')"), "kept");
   EXPECT_EQ(Eval("return A.nothing"), "nil");
+}
+
+TEST_F(BindingRuntime, NamesAndScriptValues) {
+  EXPECT_EQ(Eval("return A.NameText('Hero') .. A.NameText(12) .. A.NameText(nil) .. A.NameText({})"),
+            "Hero12(invalid)(invalid)");
+  EXPECT_EQ(Eval("local n = A.MakeName('hero') return swig_type(n) .. ' ' .. n:GetString() .. ' ' .. A.NameText(n)"),
+            "nsQV::TName *|QvName * Hero (invalid)");  // names keep their first text; a name userdata has no text
+
+  int top = lua_gettop(L);
+  EXPECT_EQ(Eval("kept = {answer = 42} A.Keep(1, kept) return A.Kept() == kept"), "true");
+  EXPECT_NE(toy::g_nKeptRef, InvalidScriptObj);
+  luaL_unref(L, LUA_REGISTRYINDEX, toy::g_nKeptRef);
+  EXPECT_EQ(Eval("A.Keep(1, nil) return A.Kept()"), "nil");
+  EXPECT_EQ(toy::g_nKeptRef, InvalidScriptObj);
+  EXPECT_EQ(Eval("local ok, e = pcall(A.Keep, 'x', {}) return e"),
+            "Error in toy::Keep (arg 1), expected 'QvInt' got 'string'");
+  EXPECT_EQ(toy::g_nKeptRef, InvalidScriptObj);  // a failed call takes no reference
+  EXPECT_EQ(lua_gettop(L), top);
 }
 
 TEST_F(BindingRuntime, TypeNamesAndEquality) {
