@@ -2,13 +2,26 @@
 // variable or constant. Argument checks, conversions and results are deduced from the C++
 // signatures; the texts scripts see in errors come from the per-type table below.
 //
-//   QV_LUA_TYPE(nsQV::Vec3, "Vec3 *|nsQV::Vec3 *|QvVec3 *")          // once per type, global scope
+//   QV_LUA_TYPE(nsQV::Vec3, "Vec3 *|nsQV::Vec3 *|QvVec3 *")   // once per type, at global scope
+//   QV_LUA_DERIVED_TYPE(nsQV::QvGameObject, "...", nsQV::QvTransformComponent)
+//
 //   QvLuaModule m("QvCore", "nsQV::");
-//   m.Class<Vec3>("Vec3").Ctor<>().Ctor<float, float, float>().Attr("x", &Vec3::x).Method("Dot", &Vec3::Dot);
-//   m.Function("CreateObject", &CreateObject);
-//   m.Variable("g_fGravity", &g_fGravity);
-//   m.Constant("QvPF_VISIABLE", QvPF_VISIABLE);
-//   m.Open(L);
+//   m.Class<Vec3>("Vec3")
+//       .Ctor<>()
+//       .Ctor<float, float, float>()          // a name declared again is an overload
+//       .Attr("x", &Vec3::x)
+//       .Method("Dot", &Vec3::Dot)
+//       .Method("__add", &Vec3::operator+, "operator +");
+//   m.Function("CreateObject", &CreateObject)
+//       .Variable("g_fGravity", &g_fGravity)  // ReadOnly, or a pointer to const: immutable
+//       .Constant("QvPF_VISIABLE", QvPF_VISIABLE);
+//   m.Open(L);                                // the module's luaopen_
+//
+// Parameters: numbers, bool, const char* (nil is ""), TName (any text, interned), pointers,
+// references and values of declared classes, void*, and QvLuaScriptRef (the last argument as a
+// registry reference). Results: the same, plus std::string; class values come back as new values
+// the script owns, pointers and references as values it does not. A C++ exception becomes a Lua
+// error; an error is raised only once nothing with a destructor is left on the C++ stack.
 //
 // One non-template wrapper serves every function: it reads the function's descriptor (its
 // upvalue), so a declaration instantiates only a small typed thunk.
@@ -16,12 +29,10 @@
 
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>

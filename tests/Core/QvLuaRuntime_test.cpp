@@ -16,7 +16,10 @@ class BindingRuntime : public LuaTest {
     int top = lua_gettop(L);
     ASSERT_EQ(toy::luaopen_TModA(L), 1);
     EXPECT_EQ(lua_gettop(L), top + 2);  // the global table and the module table, as a loader leaves them
-    EXPECT_TRUE(lua_rawequal(L, -2, LUA_RIDX_GLOBALS) || lua_istable(L, -2));
+    lua_pushglobaltable(L);
+    lua_getglobal(L, "TModA");
+    EXPECT_TRUE(lua_rawequal(L, -1, top + 2));
+    EXPECT_TRUE(lua_rawequal(L, -2, top + 1));
     lua_settop(L, top);
     ASSERT_EQ(toy::luaopen_TModB(L), 1);
     lua_settop(L, top);
