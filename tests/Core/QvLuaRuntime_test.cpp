@@ -96,12 +96,40 @@ TEST_F(BindingRuntime, ArgumentErrorsUseTheSystemTexts) {
     EXPECT_EQ(Eval(std::string("local ok, e = pcall(function() ") + c.code + " end) return e"), c.message) << c.code;
 }
 
+TEST_F(BindingRuntime, RawPointerAccess) {
+  lua_register(L, "must", [](lua_State* S) {
+    lua_pushboolean(S, SWIG_Lua_MustGetPtr(S, 1, 1, "must") != nullptr);
+    return 1;
+  });
+  EXPECT_EQ(Eval("return must(A.TVec())"), "true");
+  EXPECT_EQ(Eval("local ok, e = pcall(must, 5) return e"), "Error in must, expected a void* at argument number 1\n");
+
+  // Disowning hands the value to C++: collection leaves it alone.
+  Eval("collectgarbage()");
+  int live = toy::TVec::s_nLive;
+  Eval("given = A.TVec(4, 5, 6)");
+  void* given = nullptr;
+  {
+    LuaStackCheck check(L);
+    lua_getglobal(L, "given");
+    ASSERT_EQ(SWIG_Lua_ConvertPtr(L, -1, &given, nullptr, SWIG_POINTER_DISOWN), 0);
+    lua_pop(L, 1);
+  }
+  Eval("given = nil collectgarbage() collectgarbage()");
+  EXPECT_EQ(toy::TVec::s_nLive, live + 1);
+  EXPECT_EQ(static_cast<toy::TVec*>(given)->z, 6);
+  delete static_cast<toy::TVec*>(given);
+}
+
 TEST_F(BindingRuntime, MethodsAttributesAndOperators) {
   EXPECT_EQ(Eval("local v = A.TVec(1, 2, 3) v.y = 5 return v.x + v.y + v.z"), "9");
   EXPECT_EQ(Eval("return tostring(A.TVec(1, 2, 3) + A.TVec(1, 1, 1))"), "TVec(2,3,4)");
   EXPECT_EQ(Eval("return A.TVec(1, 2, 3) == A.MakeVec(1, 2, 3)"), "true");
   EXPECT_EQ(Eval("return A.TVec(1, 2, 3) == A.TVec(1, 2, 4)"), "false");
   EXPECT_EQ(Eval("return A.TVec().x"), "0");
+  EXPECT_EQ(Eval("return A.TVec(1, 2, 3)[2]"), "2");  // what is neither attribute nor method
+  EXPECT_EQ(Eval("local ok, e = pcall(function() return A.TVec().w end) return e"),
+            "Error in toy::TVec::__getitem (arg 2), expected 'QvInt' got 'string'");
   EXPECT_EQ(Eval("return A.TVec('2', '3', 4).y"), "3");  // numeric strings are numbers
   EXPECT_EQ(Eval("local o = A.CreateTObj(7) o.hits = 3 return o:GetName() .. o.hits"), "73");
   EXPECT_EQ(Eval("local o = A.CreateTObj(nil) return '[' .. o:GetName() .. ']'"), "[]");

@@ -90,7 +90,8 @@ int luaopen_TModA(lua_State* L) {
         .Method("Dot", &TVec::Dot)
         .Method("__add", &TVec::operator+, "operator +")
         .Method("__eq", &TVec::operator==, "operator ==")
-        .Method("__tostring", [](const TVec& v) { return ToString(v); });
+        .Method("__tostring", [](const TVec& v) { return ToString(v); })
+        .Method("__getitem", [](const TVec& v, int i) { return i == 1 ? v.x : i == 2 ? v.y : v.z; });
     m.Class<TObj>("TObj")
         .Method("GetName", &TObj::GetName)
         .Method("SetName", &TObj::SetName)
