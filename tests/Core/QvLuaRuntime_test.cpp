@@ -276,6 +276,12 @@ int KeyGetter(lua_State* L) {
   lua_pushstring(L, (before + "/" + after).c_str());
   return 1;
 }
+// A setter as the bridge writes one: it sees the key and the value.
+int KeySetter(lua_State* L) {
+  lua_pushfstring(L, "%s=%s", g_cur_var ? g_cur_var : "(null)", lua_tostring(L, 2));
+  lua_setglobal(L, "setSeen");
+  return 0;
+}
 int s_nFallbackGets = 0;
 int FallbackGet(lua_State* L) {
   ++s_nFallbackGets;
@@ -294,8 +300,10 @@ TEST_F(BindingRuntime, CurrentKeySurvivesNestedAccess) {
     SWIG_Lua_get_class_metatable(L, "TObj");
     SWIG_Lua_add_class_variable(L, "outer", KeyGetter, nullptr);
     SWIG_Lua_add_class_variable(L, "nested", KeyGetter, nullptr);
+    SWIG_Lua_add_class_variable(L, "written", KeyGetter, KeySetter);
     lua_pop(L, 1);
   }
+  EXPECT_EQ(Eval("A.CreateTObj('o').written = 5 return setSeen"), "written=5");
   EXPECT_EQ(Eval("local o = A.CreateTObj('o') function inner() inner = nil innerSeen = o.nested end return o.outer"),
             "outer/outer");
   EXPECT_EQ(Eval("return innerSeen"), "nested/nested");
