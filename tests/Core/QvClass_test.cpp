@@ -323,11 +323,11 @@ TEST_F(QvClassTest, DynamicComponentPropertyGivesEveryInstanceOneComponent) {
   EXPECT_EQ(Trace().size(), 2u);
   EXPECT_EQ(early->FindComponent("TestComp"), nullptr);
 
-  // A component whose destruction waits for the frame's end forgets the owner that went first.
+  // A component still waiting for the frame's end goes with its owner at once.
   EXPECT_TRUE(armed->AddComponentProperty("gun", "TestComp", "Base", 0, 2));
   EnableDeferredDestroyObject(true);
   ActrualDestroyObject(early);
-  EXPECT_EQ(Trace().size(), 2u);
+  EXPECT_EQ(Trace().size(), 3u);
   DestroyPendingObjects();
   EXPECT_EQ(Trace().size(), 3u);
 }
