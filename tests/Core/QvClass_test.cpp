@@ -93,6 +93,8 @@ TEST_F(QvClassTest, FindClassAnswersOnlyForClassObjects) {
   RegisteObject(plain);
   EXPECT_EQ(FindObject("Plain"), plain);
   EXPECT_EQ(FindClass("Plain"), nullptr);
+  plain->SetName("Renamed");  // still registered under its old name
+  EXPECT_EQ(FindClass("Plain"), nullptr);
   EXPECT_EQ(CreateObject("Plain"), nullptr);
   testing::internal::CaptureStdout();
   EXPECT_EQ(QvClass::CreateClassObject("Plain", "QvObject"), nullptr);
