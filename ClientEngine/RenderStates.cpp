@@ -2,26 +2,36 @@
 
 namespace nsQV {
 
-QvBlendState::QvBlendState(const SBlendDesc& desc) : m_desc(desc) { RI_CreateState(this); }
-QvBlendState::~QvBlendState() { RI_DestroyState(this); }
+QvBlendState::QvBlendState(const SBlendDesc& desc) : m_desc(desc) { InitRenderResource(); }
 
 QvDepthStencilState::QvDepthStencilState(const SDepthStencilDesc& desc) : m_desc(desc) {
-  RI_CreateState(this);
+  InitRenderResource();
 }
-QvDepthStencilState::~QvDepthStencilState() { RI_DestroyState(this); }
 
 QvRasterizerState::QvRasterizerState(const SRasterizerDesc& desc) : m_desc(desc) {
-  RI_CreateState(this);
+  InitRenderResource();
 }
-QvRasterizerState::~QvRasterizerState() { RI_DestroyState(this); }
 
+// A state deleted without a release still frees its handle.
 SamplerState::~SamplerState() { RI_DestroySampler(m_handle); }
 
-void SamplerState::AttachSampler(const SSamplerDesc& desc) {
-  if (m_handle && desc == m_desc) return;
-  m_desc = desc;
+// Replaces the handle in one render-side step, so that draws never see it missing.
+void SamplerState::InitDeviceResourceImpl() {
   RI_DestroySampler(m_handle);
   m_handle = RI_CreateSampler(m_desc);
+}
+
+void SamplerState::ReleaseDeviceResourceImpl() {
+  RI_DestroySampler(m_handle);
+  m_handle = nullptr;
+}
+
+// The handle is made on first attach and rebuilt when the settings change.
+void SamplerState::AttachSampler(const SSamplerDesc& desc) {
+  if (IsInitialized() && desc == m_desc) return;
+  m_desc = desc;
+  m_bInitialized = false;
+  InitRenderResource();
 }
 
 QvBlendState* CreateState(const SBlendDesc& desc) {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Core/QvLog.h"
+#include "Core/QvObjectProperty.h"
 
 namespace nsQV {
 
@@ -58,8 +59,25 @@ void InitDescriptor(QvProperty* prop, const TName& name, const TName& group, uin
 }
 
 bool IsListProperty(const QvProperty* prop) {
-  static const TName listProperty("QvListProperty");
-  return prop->GetNativeClass()->Is(listProperty);
+  return prop->GetNativeClass()->Is(QvListProperty::StaticGetNativeClassName());
+}
+
+QvComponentProperty* AsComponentProperty(QvProperty* prop) {
+  return prop->GetNativeClass()->Is(QvComponentProperty::StaticGetNativeClassName())
+             ? static_cast<QvComponentProperty*>(prop)
+             : nullptr;
+}
+
+const TName& ComponentTypeName() {
+  static const TName name("Component");
+  return name;
+}
+
+QvProperty* OwnProperty(const std::vector<QvProperty*>& list, const TName& name) {
+  for (QvProperty* prop : list) {
+    if (prop->GetName() == name) return prop;
+  }
+  return nullptr;
 }
 
 bool FlagInRange(int flag) {
@@ -209,23 +227,92 @@ QvProperty* QvClass::AddNativeProperty(const TName& name, const TName& typeName,
   return prop;
 }
 
-QvProperty* QvClass::AddProperty(const TName& name, const TName& typeName, uint32_t count, const TName& group,
-                                 uint32_t flags) {
-  // The renumbering starts below QvObject, so its own dynamic properties would share slots.
-  if (this == QvObject::StaticGetNativeClass()) {
-    WriteLog("CoreError", "Cann't add property [%s] to QvObject", name.GetString());
-    return nullptr;
+bool QvClass::AddNativeComponentProperty(const TName& name, const TName& componentClassName, uint64_t offset,
+                                         uint32_t count, const TName& group, uint32_t flags, int priority) {
+  QvProperty* prop = AddNativeProperty(name, ComponentTypeName(), offset, count, group, flags);
+  if (!prop) return false;
+  if (QvComponentProperty* component = AsComponentProperty(prop)) {
+    component->m_nCompTypeName = componentClassName;
+    component->m_nPriority = priority;
   }
+  return true;
+}
+
+// A list descriptor with its element descriptor; null when the element type has no descriptor.
+QvListProperty* QvClass::NewList(const TName& name, const TName& elementTypeName, uint64_t offset, uint32_t count,
+                                 uint32_t elementCount, const TName& group) {
+  QvProperty* element = NewDescriptor(GetPropertyTypeClassName(elementTypeName));
+  if (!element) return nullptr;
+  InitDescriptor(element, elementTypeName, TName(), 0, elementCount);
+  auto* list = static_cast<QvListProperty*>(QvListProperty::StaticGetNativeClass()->ConstructObject());
+  InitDescriptor(list, name, group, offset, count);
+  list->m_pPropType = element;
+  return list;
+}
+
+bool QvClass::AddNativePropertyList(const TName& name, const TName& elementTypeName, uint64_t offset, uint32_t count,
+                                    const TName& group, uint32_t) {
+  QvListProperty* list = NewList(name, elementTypeName, offset, count, count, group);
+  if (!list) return false;
+  m_lNativeProperties.push_back(list);
+  return true;
+}
+
+bool QvClass::TakesDynamicProperties(const TName& name) const {
+  // The renumbering starts below QvObject, so its own dynamic properties would share slots.
+  if (this != QvObject::StaticGetNativeClass()) return true;
+  WriteLog("CoreError", "Cann't add property [%s] to QvObject", name.GetString());
+  return false;
+}
+
+QvProperty* QvClass::DeclareDynamic(const TName& name, const TName& typeName, uint32_t count, const TName& group) {
+  if (!TakesDynamicProperties(name)) return nullptr;
   TName descriptorClass = GetPropertyTypeClassName(typeName);
   if (!descriptorClass.IsValid()) descriptorClass = typeName;
   QvProperty* prop = NewDescriptor(descriptorClass);
   if (!prop) return nullptr;
   InitDescriptor(prop, name, group, m_lProperties.size(), count);
   m_lProperties.push_back(prop);
-  if (g_pResponsor) g_pResponsor->OnAddProperty(this, name, typeName, count, group, flags);
+  return prop;
+}
+
+// Renumbers the layout and gives live instances their value of the new property.
+void QvClass::PublishDynamic(QvProperty* prop) {
   QvObject::UpdateAllPropertiesOffset();
   InsertInstanceValue(prop);
+}
+
+QvProperty* QvClass::AddProperty(const TName& name, const TName& typeName, uint32_t count, const TName& group,
+                                 uint32_t flags) {
+  QvProperty* prop = DeclareDynamic(name, typeName, count, group);
+  if (!prop) return nullptr;
+  if (g_pResponsor) g_pResponsor->OnAddProperty(this, name, typeName, count, group, flags);
+  PublishDynamic(prop);
   return prop;
+}
+
+bool QvClass::AddComponentProperty(const TName& name, const TName& componentClassName, const TName& group,
+                                   uint32_t flags, int priority) {
+  QvProperty* prop = DeclareDynamic(name, ComponentTypeName(), 1, group);
+  if (!prop) return false;
+  // Set before instances get their values: each of them is a component of this class.
+  if (QvComponentProperty* component = AsComponentProperty(prop)) {
+    component->m_nCompTypeName = componentClassName;
+    component->m_nPriority = priority;
+  }
+  if (g_pResponsor) g_pResponsor->OnAddProperty(this, name, ComponentTypeName(), 1, group, flags);
+  PublishDynamic(prop);
+  return true;
+}
+
+bool QvClass::AddPropertyList(const TName& name, const TName& elementTypeName, uint32_t count, const TName& group,
+                              uint32_t) {
+  if (!TakesDynamicProperties(name)) return false;
+  QvListProperty* list = NewList(name, elementTypeName, m_lProperties.size(), count, 1, group);
+  if (!list) return false;
+  m_lProperties.push_back(list);
+  PublishDynamic(list);
+  return true;
 }
 
 // Gives every live instance of this class and the classes below it a default value at the new
@@ -260,11 +347,9 @@ void QvClass::RemoveInstanceValue(QvProperty* prop, uint32_t offset) {
 }
 
 bool QvClass::DelProperty(const TName& name) {
-  auto it = std::find_if(m_lProperties.begin(), m_lProperties.end(),
-                         [&](const QvProperty* prop) { return prop->GetName() == name; });
-  if (it == m_lProperties.end()) return false;
-  QvProperty* prop = *it;
-  m_lProperties.erase(it);
+  QvProperty* prop = OwnProperty(m_lProperties, name);
+  if (!prop) return false;
+  m_lProperties.erase(std::find(m_lProperties.begin(), m_lProperties.end(), prop));
   RemoveInstanceValue(prop, uint32_t(prop->m_nOffset));
   QvObject::UpdateAllPropertiesOffset();
   nsQV::DestroyObject(prop);
@@ -273,11 +358,31 @@ bool QvClass::DelProperty(const TName& name) {
 
 bool QvClass::ModifyProperty(const TName& name, const TName& typeName, uint32_t count, const TName& group,
                              uint32_t flags) {
-  auto it = std::find_if(m_lProperties.begin(), m_lProperties.end(),
-                         [&](const QvProperty* prop) { return prop->GetName() == name; });
-  if (it == m_lProperties.end() || IsListProperty(*it)) return false;
+  const QvProperty* prop = OwnProperty(m_lProperties, name);
+  if (!prop || IsListProperty(prop)) return false;
   DelProperty(name);
   return AddProperty(name, typeName, count, group, flags) != nullptr;
+}
+
+bool QvClass::ModifyPropertyList(const TName& name, const TName& elementTypeName, uint32_t count, const TName& group,
+                                 uint32_t flags) {
+  const QvProperty* prop = OwnProperty(m_lProperties, name);
+  if (!prop || !IsListProperty(prop)) return false;
+  DelProperty(name);
+  return AddPropertyList(name, elementTypeName, count, group, flags);
+}
+
+void QvClass::CollectNativeObjectProperties() {
+  m_lNativeCompProps.clear();
+  m_lListProps.clear();
+  ForEachNativeProperty([&](QvProperty* prop) {
+    if (AsComponentProperty(prop)) {
+      m_lNativeCompProps.push_back(prop);
+    } else if (IsListProperty(prop)) {
+      m_lListProps.push_back(prop);
+    }
+    return true;
+  });
 }
 
 namespace {

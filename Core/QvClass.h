@@ -14,6 +14,7 @@
 namespace nsQV {
 
 class QvPropertyVersion;
+class QvListProperty;
 
 enum { SFF_INIT = 0, SFF_TICK = 1 };
 constexpr int MAX_OVERWRITE_FUNCTION = 32;
@@ -53,17 +54,30 @@ class QvClass : public QvObject {
   // Properties.
   QvProperty* AddNativeProperty(const TName& name, const TName& typeName, uint64_t offset, uint32_t count,
                                 const TName& group, uint32_t flags = 0);
+  bool AddNativeComponentProperty(const TName& name, const TName& componentClassName, uint64_t offset,
+                                  uint32_t count, const TName& group, uint32_t flags, int priority);
+  bool AddNativePropertyList(const TName& name, const TName& elementTypeName, uint64_t offset, uint32_t count,
+                             const TName& group, uint32_t flags = 0);
   QvProperty* AddProperty(const TName& name, const TName& typeName, uint32_t count, const TName& group,
                           uint32_t flags = 0);
+  bool AddComponentProperty(const TName& name, const TName& componentClassName, const TName& group, uint32_t flags,
+                            int priority);
+  bool AddPropertyList(const TName& name, const TName& elementTypeName, uint32_t count, const TName& group,
+                       uint32_t flags = 0);
   bool DelProperty(const TName& name);
   bool ModifyProperty(const TName& name, const TName& typeName, uint32_t count, const TName& group,
                       uint32_t flags = 0);
+  bool ModifyPropertyList(const TName& name, const TName& elementTypeName, uint32_t count, const TName& group,
+                          uint32_t flags = 0);
   QvProperty* FindNativeProperty(const TName& name) const;
   QvProperty* FindProperty(const TName& name) const;
   uint32_t GetPropertyNum() const { return uint32_t(m_lProperties.size()); }
   uint32_t GetNativePropertyNum() const { return uint32_t(m_lNativeProperties.size()); }
   const std::vector<QvProperty*>& GetNativeProperties() const { return m_lNativeProperties; }
   const std::vector<QvProperty*>& GetProperties() const { return m_lProperties; }
+  // Rebuilds the component and list properties that object construction creates, from the
+  // native properties of this class and its ancestors; run when the native layout is refreshed.
+  void CollectNativeObjectProperties();
   std::vector<QvProperty*>& GetNativeComponentProps() { return m_lNativeCompProps; }
   std::vector<QvProperty*>& GetNativeListProps() { return m_lListProps; }
   const std::vector<QvClass*>& GetInheritanceClasses() const { return m_lInheritanceClasses; }
@@ -143,6 +157,11 @@ class QvClass : public QvObject {
   bool ForEachDynamicProperty(Fn&& fn) const;
 
  private:
+  bool TakesDynamicProperties(const TName& name) const;
+  QvProperty* DeclareDynamic(const TName& name, const TName& typeName, uint32_t count, const TName& group);
+  void PublishDynamic(QvProperty* prop);
+  QvListProperty* NewList(const TName& name, const TName& elementTypeName, uint64_t offset, uint32_t count,
+                          uint32_t elementCount, const TName& group);
   void Unlink();
   bool HasInstancesOrChildren() const;
   template <typename T>

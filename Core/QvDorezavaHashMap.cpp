@@ -10,6 +10,13 @@ namespace {
 uint32_t s_ulCryptTable[0x500];
 bool s_bCryptTableInited = false;
 
+// Per raw byte: the crypt words of its upper-case form for kinds 0, 1 and 2, and that form, side
+// by side, so that a step of the three hashes reads one 16-byte entry and folds nothing.
+struct StepWords {
+  uint32_t word0, wordA, wordB, folded;
+};
+StepWords s_stepWords[0x100];
+
 constexpr uint32_t kSecondSeed = 0xEEEEEEEEu;
 
 inline void HashStep(uint32_t& h1, uint32_t& h2, uint32_t word, uint32_t c) {
@@ -34,6 +41,10 @@ void PrepareCryptTable() {
       const uint32_t low = seed & 0xFFFF;
       s_ulCryptTable[i + 0x100 * k] = high | low;
     }
+  }
+  for (uint32_t c = 0; c < 0x100; ++c) {
+    const uint32_t u = AsciiToUpper(c);
+    s_stepWords[c] = {s_ulCryptTable[u], s_ulCryptTable[0x100 + u], s_ulCryptTable[0x200 + u], u};
   }
   s_bCryptTableInited = true;
 }
@@ -62,10 +73,10 @@ QvTextHashes HashTextForMap(const char* text) {
   uint32_t b1 = kEmptyTextHash, b2 = kSecondSeed;
   uint32_t c1 = kEmptyTextHash, c2 = kSecondSeed;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
-    const uint32_t c = AsciiToUpper(*p);
-    HashStep(a1, a2, s_ulCryptTable[c], c);
-    HashStep(b1, b2, s_ulCryptTable[0x100 + c], c);
-    HashStep(c1, c2, s_ulCryptTable[0x200 + c], c);
+    const StepWords& w = s_stepWords[*p];
+    HashStep(a1, a2, w.word0, w.folded);
+    HashStep(b1, b2, w.wordA, w.folded);
+    HashStep(c1, c2, w.wordB, w.folded);
   }
   return QvTextHashes{a1, b1, c1};
 }

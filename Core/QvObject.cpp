@@ -84,6 +84,7 @@ QvObject::~QvObject() {
   ForgetRegistration();
   GRemoveRTObj(this);
   if (m_pClass) m_pClass->ClearPropertyValues(this);
+  OrphanComponents();
   --g_uObjCount;
 }
 

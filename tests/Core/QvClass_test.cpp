@@ -288,3 +288,73 @@ TEST_F(QvClassDeathTest, BrokenInvariantsStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QvClassTest, NativeComponentPropertiesAreMadeWithEachObject) {
+  ArmedObject::RegisteProperties();
+  auto* prop = static_cast<QvComponentProperty*>(ArmedObject::StaticGetNativeClass()->FindNativeProperty("Gun"));
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(prop->m_nCompTypeName, TName("TestComp"));
+  EXPECT_EQ(prop->m_nPriority, 4);
+  auto* armed = static_cast<ArmedObject*>(CreateObject("ArmedObject"));
+  ASSERT_NE(armed->m_pGun, nullptr);
+  EXPECT_EQ(armed->m_pGun->GetOwner(), armed);
+  EXPECT_EQ(armed->m_pGun->Priority(), 4);
+  EXPECT_EQ(armed->FindComponent("TestComp"), armed->m_pGun);
+}
+
+TEST_F(QvClassTest, DynamicComponentPropertyGivesEveryInstanceOneComponent) {
+  EnableDeferredDestroyObject(false);
+  QvClass* armed = Script("Armed", "TestObject");
+  QvObject* early = armed->ConstructObject();
+  EXPECT_TRUE(armed->AddComponentProperty("gun", "TestComp", "Base", 0, 2));
+  QvObject* late = armed->ConstructObject();
+  for (QvObject* object : {early, late}) {
+    auto* gun = static_cast<QvComponent*>(object->GetDynamicValue(0));
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->GetOwner(), object);
+    EXPECT_EQ(gun->Priority(), 2);
+  }
+  Trace().clear();
+  DestroyObject(late);  // its component goes once, with the owner, not again with the value
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"destroy:TestComp"}));
+  EXPECT_TRUE(armed->DelProperty("gun"));  // removing the value destroys the component
+  EXPECT_EQ(Trace().size(), 2u);
+  EXPECT_EQ(early->FindComponent("TestComp"), nullptr);
+
+  // A component whose destruction waits for the frame's end forgets the owner that went first.
+  EXPECT_TRUE(armed->AddComponentProperty("gun", "TestComp", "Base", 0, 2));
+  EnableDeferredDestroyObject(true);
+  ActrualDestroyObject(early);
+  EXPECT_EQ(Trace().size(), 2u);
+  DestroyPendingObjects();
+  EXPECT_EQ(Trace().size(), 3u);
+}
+
+TEST_F(QvClassTest, ListPropertiesCarryTheirElementDescriptor) {
+  QvClass* c = Script("C", "QvObject");
+  c->AddProperty("plain", "testint", 1, "Base");
+  EXPECT_TRUE(c->AddPropertyList("items", "testint", 2, "Base"));
+  EXPECT_FALSE(c->AddPropertyList("broken", "nosuchtype", 1, "Base"));
+  auto* list = static_cast<QvListProperty*>(c->FindProperty("items"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->m_nOffset, 1u);
+  EXPECT_EQ(list->m_nDim, 2u);
+  ASSERT_NE(list->m_pPropType, nullptr);
+  EXPECT_EQ(list->m_pPropType->GetName(), TName("testint"));
+  EXPECT_EQ(list->m_pPropType->m_nDim, 1u);
+  EXPECT_FALSE(c->ModifyProperty("items", "testint", 1, "Base"));
+  EXPECT_FALSE(c->ModifyPropertyList("plain", "testint", 1, "Base"));
+  EXPECT_FALSE(c->ModifyPropertyList("missing", "testint", 1, "Base"));
+  EXPECT_TRUE(c->ModifyPropertyList("items", "testint", 5, "Base"));
+  EXPECT_EQ(c->FindProperty("items")->m_nDim, 5u);
+  EXPECT_TRUE(TestObject::StaticGetNativeClass()->AddNativePropertyList("Native", "testint", 0, 3, "Base"));
+  TestObject::StaticGetNativeClass()->CollectNativeObjectProperties();
+  EXPECT_EQ(TestObject::StaticGetNativeClass()->GetNativeListProps().size(), 1u);
+  EXPECT_EQ(static_cast<QvListProperty*>(TestObject::StaticGetNativeClass()->FindNativeProperty("Native"))
+                ->m_pPropType->m_nDim,
+            3u);
+}
+
+}  // namespace

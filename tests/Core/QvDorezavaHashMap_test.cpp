@@ -61,6 +61,15 @@ TEST(DorezavaHash, BytesAboveAsciiHashUnsignedAndUnfolded) {
   EXPECT_NE(SmallMap::HashString("\xE9", 1), SmallMap::HashString("\xC9", 1));
   EXPECT_EQ(SmallMap::HashString("a\xFF", 2), SmallMap::HashString("A\xFF", 2));
   EXPECT_NE(SmallMap::HashString("\xFF", 0), SmallMap::HashString("\x7F", 0));
+
+  // The one-pass hashes agree with each kind on its own, for every byte.
+  for (int c = 1; c < 256; ++c) {
+    const char text[] = {'q', char(c), char(c), 'Z', 0};
+    const QvTextHashes all = HashTextForMap(text);
+    ASSERT_EQ(all.nHash0, SmallMap::HashString(text, 0)) << c;
+    ASSERT_EQ(all.nHashA, SmallMap::HashString(text, 1)) << c;
+    ASSERT_EQ(all.nHashB, SmallMap::HashString(text, 2)) << c;
+  }
 }
 
 TEST(DorezavaHashMap, CollidingTextsFillConsecutiveSlotsAndWrap) {

@@ -31,8 +31,8 @@ QvObject*& Cell(void* cell) { return *static_cast<QvObject**>(cell); }
   QvClass* X::StaticGetNativeClass() {                                                                    \
     return ms_NativeClass ? ms_NativeClass                                                                \
                           : CreateReflectedClass(ms_NativeClass, ms_NativeClassName,                      \
-                                                 &QvProperty::StaticGetNativeClass,                       \
-                                                 QvProperty::StaticGetNativeClassName(), &Construct);     \
+                                                 &X::Super::StaticGetNativeClass,                         \
+                                                 X::Super::StaticGetNativeClassName(), &Construct);       \
   }                                                                                                       \
   QvObject* X::Construct() { return ExactConstruct(); }                                                   \
   X* X::ExactConstruct() { return new X(); }
@@ -75,7 +75,7 @@ void TestIntProperty::SetValue(QvObject*, void* value, const void* source, uint3
   static_cast<int*>(value)[m_nDim == 1 ? 0 : index] = *static_cast<const int*>(source);
 }
 
-QVTEST_CLASS_NAMED(TestObjectProperty, "QvObjectProperty")
+QV_IMPLEMENT_CLASS(TestObjectProperty)
 void TestObjectProperty::RegisteProperties() {}
 
 void* TestObjectProperty::CreatePropertyValue(QvObject*) {
@@ -117,6 +117,27 @@ void TestObjectProperty::SetValue(QvObject* owner, void* value, const void* sour
   if (object) CollectRef(object, owner);
 }
 
+QV_IMPLEMENT_CLASS(TestComponentProperty)
+void TestComponentProperty::RegisteProperties() {}
+
+void* TestComponentProperty::CreatePropertyValue(QvObject* owner) {
+  QvComponent* component = CreateComponent(m_nCompTypeName);
+  if (component && !component->SetOwner(owner, m_nPriority)) {
+    DestroyObject(component);
+    return nullptr;
+  }
+  return component;
+}
+void TestComponentProperty::DestroyPropertyValue(QvObject*, void* value) {
+  if (value) DestroyObject(static_cast<QvObject*>(value));
+}
+
+QV_IMPLEMENT_CLASS(ArmedObject)
+void ArmedObject::RegisteProperties() {
+  StaticGetNativeClass()->AddNativeComponentProperty("Gun", "TestComp", QV_OFFSET(ArmedObject, m_pGun), 1, "Base", 0, 4);
+  StaticGetNativeClass()->CollectNativeObjectProperties();
+}
+
 QV_IMPLEMENT_CLASS(TestObject)
 int TestObject::s_nDestroyed = 0;
 void TestObject::RegisteProperties() {
@@ -151,9 +172,11 @@ void ObjectTest::SetUp() {
   QvClass::InitMetaClassObject();
   QvClass::AddPropertyTypeClass("testint", "QvIntProperty", TName());
   QvClass::AddPropertyTypeClass("QvInt", "QvIntProperty", TName());
-  QvClass::AddPropertyTypeClass("testobject", "QvObjectProperty", TName());
+  QvClass::AddPropertyTypeClass("testobject", "TestObjectProperty", TName());
+  QvClass::AddPropertyTypeClass("Component", "TestComponentProperty", TName());
   TestIntProperty::StaticGetNativeClass();
   TestObjectProperty::StaticGetNativeClass();
+  TestComponentProperty::StaticGetNativeClass();
   TestIntProperty::RegisteProperties();
   QvComponent::RegisteProperties();
   TestObject::RegisteProperties();

@@ -10,7 +10,7 @@
 #include "Core/QvClass.h"
 #include "Core/QvComponent.h"
 #include "Core/QvHooks.h"
-#include "Core/QvProperty.h"
+#include "Core/QvObjectProperty.h"
 
 namespace qvtest {
 
@@ -36,11 +36,9 @@ class TestIntProperty : public QvProperty {
   static int s_nCompares;
 };
 
-// An object reference counted through the collector; the engine knows such descriptors by
-// their class name, so this one answers as "QvObjectProperty".
-class TestObjectProperty : public QvProperty {
-  QV_CLASS(TestObjectProperty, QvProperty)
-  TestObjectProperty() { m_nSize = sizeof(void*); }
+// An object reference counted through the collector.
+class TestObjectProperty : public QvObjectProperty {
+  QV_CLASS(TestObjectProperty, QvObjectProperty)
 
   void* CreatePropertyValue(QvObject* owner) override;
   void DestroyPropertyValue(QvObject* owner, void* value) override;
@@ -48,6 +46,20 @@ class TestObjectProperty : public QvProperty {
   bool CompareValue(const void* a, const void* b) override;
   void* GetValue(void* value, uint32_t index) override;
   void SetValue(QvObject* owner, void* value, const void* source, uint32_t index) override;
+};
+
+// A component made for and attached to each owner, destroyed with its value.
+class TestComponentProperty : public QvComponentProperty {
+  QV_CLASS(TestComponentProperty, QvComponentProperty)
+
+  void* CreatePropertyValue(QvObject* owner) override;
+  void DestroyPropertyValue(QvObject* owner, void* value) override;
+};
+
+// A native class holding a component through a native component property.
+class ArmedObject : public QvObject {
+  QV_CLASS(ArmedObject, QvObject)
+  QvComponent* m_pGun = nullptr;
 };
 
 // A plain object with native members, counting its destructions and tracing its ticks.
