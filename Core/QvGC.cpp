@@ -25,7 +25,9 @@ constexpr int kMaxExitCollections = 1000;
 
 // While a collection destroys what it found unreachable, the doomed objects are known by
 // address: a release of one never reads it (it may be gone already) and never destroys it (the
-// sweep does). A new object that takes a doomed slot, or a freed doomed address, is not doomed.
+// sweep does). A new object that takes a doomed slot is not doomed; one made at a freed doomed
+// address during the sweep has its releases counted against the old slot, which at worst keeps
+// it alive too long, never frees it early.
 struct Sweep {
   bool active = false;
   std::unordered_map<const QvObject*, uint32_t> doomed;  // address -> slot
@@ -59,9 +61,7 @@ uint32_t MasterIndex(QvObject* master) {
 
 void NoteNewOccupant(uint32_t index) {
   if (g_cascade.draining) g_cascade.reused.insert(index);
-  if (!g_sweep.active) return;
-  g_sweep.doomed.erase(ObjectAt(index));
-  if (index < g_sweep.slotTaken.size()) g_sweep.slotTaken[index] = 1;
+  if (g_sweep.active && index < g_sweep.slotTaken.size()) g_sweep.slotTaken[index] = 1;
 }
 
 void OnSlotAdded(uint32_t index) {
