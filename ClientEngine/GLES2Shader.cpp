@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ClientEngine/GLES2Cache.h"
+#include "ClientEngine/RenderCommands.h"
 #include "ClientEngine/RenderInterface.h"
 #include "Core/QvAssert.h"
 #include "Core/QvLog.h"
@@ -109,7 +110,50 @@ void ReflectUniforms(GLuint nProgram, SProgramReflection& reflection) {
 
 std::vector<unsigned char> g_ParameterStaging;
 
+// Engine matrices are stored row after row; GL reads columns. Transposes into staging memory
+// that grows with the largest request.
+const GLfloat* Transposed(const unsigned char* pData, int nMatrices) {
+  size_t nBytes = size_t(nMatrices) * 64;
+  if (g_ParameterStaging.size() < nBytes) g_ParameterStaging.resize(nBytes);
+  std::memcpy(g_ParameterStaging.data(), pData, nBytes);
+  GLfloat* pMatrix = reinterpret_cast<GLfloat*>(g_ParameterStaging.data());
+  for (int m = 0; m < nMatrices; ++m, pMatrix += 16) {
+    for (int r = 0; r < 4; ++r) {
+      for (int c = r + 1; c < 4; ++c) std::swap(pMatrix[r * 4 + c], pMatrix[c * 4 + r]);
+    }
+  }
+  return reinterpret_cast<const GLfloat*>(g_ParameterStaging.data());
+}
+
+// Builds a program on the render side for a main thread that waits for it.
+class CreateShaderCmd final : public TRenderCommand<CreateShaderCmd> {
+ public:
+  CreateShaderCmd(const char* szVertexSource, const char* szFragmentSource,
+                  SProgramReflection* pReflection, unsigned* pProgram)
+      : m_szVertexSource(szVertexSource), m_szFragmentSource(szFragmentSource),
+        m_pReflection(pReflection), m_pProgram(pProgram) {}
+  void Execute() {
+    *m_pProgram = BuildShader(m_szVertexSource, m_szFragmentSource, *m_pReflection);
+  }
+
+ private:
+  const char* m_szVertexSource;
+  const char* m_szFragmentSource;
+  SProgramReflection* m_pReflection;
+  unsigned* m_pProgram;
+};
+
 }  // namespace
+
+unsigned RI_CompileShader(const char* szVertexSource, const char* szFragmentSource,
+                          SProgramReflection& reflection) {
+  unsigned nProgram = 0;
+  EnqueueRenderCommand<CreateShaderCmd>(szVertexSource, szFragmentSource, &reflection, &nProgram);
+  RenderCommandFence fence;
+  fence.BeginFence();
+  fence.Wait(0);
+  return nProgram;
+}
 
 unsigned BuildShader(const char* szVertexSource, const char* szFragmentSource,
                      SProgramReflection& reflection) {
@@ -155,14 +199,12 @@ void RI_DestroyShaderObject(unsigned& nProgram) {
   ForgetProgram(nProgram);
 }
 
+
 void RI_SetShaderParameter(unsigned nType, int nLocation, bool bBonePalette, int nBytes,
                            const unsigned char* pData) {
   if (nBytes <= 0 || !pData) return;
-  if (g_ParameterStaging.size() < static_cast<size_t>(nBytes)) g_ParameterStaging.resize(nBytes);
-  unsigned char* pStaging = g_ParameterStaging.data();
-  std::memcpy(pStaging, pData, nBytes);
-  const GLfloat* pFloats = reinterpret_cast<const GLfloat*>(pStaging);
-  const GLint* pInts = reinterpret_cast<const GLint*>(pStaging);
+  const GLfloat* pFloats = reinterpret_cast<const GLfloat*>(pData);
+  const GLint* pInts = reinterpret_cast<const GLint*>(pData);
   switch (nType) {
     case GL_FLOAT: glUniform1fv(nLocation, nBytes / 4, pFloats); break;
     case GL_INT: case GL_BOOL: glUniform1iv(nLocation, nBytes / 4, pInts); break;
@@ -175,18 +217,10 @@ void RI_SetShaderParameter(unsigned nType, int nLocation, bool bBonePalette, int
     case GL_FLOAT_MAT2: glUniformMatrix2fv(nLocation, nBytes / 16, GL_FALSE, pFloats); break;
     case GL_FLOAT_MAT3: glUniformMatrix3fv(nLocation, nBytes / 36, GL_FALSE, pFloats); break;
     case GL_FLOAT_MAT4: {
+      // The bone palette is already laid out for the skinning shaders.
       int nMatrices = nBytes / 64;
-      // Engine matrices are stored row after row; GL reads columns. The bone palette is
-      // already laid out for the skinning shaders.
-      if (!bBonePalette) {
-        GLfloat* pMatrix = reinterpret_cast<GLfloat*>(pStaging);
-        for (int m = 0; m < nMatrices; ++m, pMatrix += 16) {
-          for (int r = 0; r < 4; ++r) {
-            for (int c = r + 1; c < 4; ++c) std::swap(pMatrix[r * 4 + c], pMatrix[c * 4 + r]);
-          }
-        }
-      }
-      glUniformMatrix4fv(nLocation, nMatrices, GL_FALSE, pFloats);
+      glUniformMatrix4fv(nLocation, nMatrices, GL_FALSE,
+                         bBonePalette ? pFloats : Transposed(pData, nMatrices));
       break;
     }
     default: break;

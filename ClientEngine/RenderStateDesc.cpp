@@ -75,4 +75,69 @@ bool SSamplerDesc::operator==(const SSamplerDesc& o) const {
          BorderColor == o.BorderColor && MinLOD == o.MinLOD && MaxLOD == o.MaxLOD;
 }
 
+namespace {
+
+// A flag is one byte on disk; any byte other than 0 reads as true.
+void SerializeFlag(QvSerializer& ar, bool& value) {
+  unsigned char byte = value ? 1 : 0;
+  ar << byte;
+  value = byte != 0;
+}
+
+}  // namespace
+
+QvSerializer& operator<<(QvSerializer& ar, SBlendDesc& desc) {
+  SerializeEnum(ar, desc.SrcBlend);
+  SerializeEnum(ar, desc.DestBlend);
+  SerializeEnum(ar, desc.BlendOp);
+  SerializeEnum(ar, desc.SrcBlendAlpha);
+  SerializeEnum(ar, desc.DestBlendAlpha);
+  SerializeEnum(ar, desc.BlendOpAlpha);
+  for (bool& bEnable : desc.BlendEnable) SerializeFlag(ar, bEnable);
+  for (uint8_t& nMask : desc.RenderTargetWriteMask) ar << nMask;
+  return ar;
+}
+
+QvSerializer& operator<<(QvSerializer& ar, SStencilOpDesc& desc) {
+  SerializeEnum(ar, desc.StencilFailOp);
+  SerializeEnum(ar, desc.StencilDepthFailOp);
+  SerializeEnum(ar, desc.StencilPassOp);
+  SerializeEnum(ar, desc.StencilFunc);
+  return ar;
+}
+
+QvSerializer& operator<<(QvSerializer& ar, SDepthStencilDesc& desc) {
+  SerializeFlag(ar, desc.DepthEnable);
+  SerializeFlag(ar, desc.DepthWriteMask);
+  SerializeEnum(ar, desc.DepthFunc);
+  SerializeFlag(ar, desc.StencilEnable);
+  ar << desc.StencilReadMask << desc.StencilWriteMask;
+  SerializeEnum(ar, desc.StencilOpFace);
+  return ar << desc.FrontOp << desc.BackOp;
+}
+
+QvSerializer& operator<<(QvSerializer& ar, SRasterizerDesc& desc) {
+  SerializeEnum(ar, desc.FillMode);
+  SerializeEnum(ar, desc.CullMode);
+  SerializeFlag(ar, desc.CullFace);
+  SerializeFlag(ar, desc.FrontCounterClockwise);
+  ar << desc.DepthBias << desc.DepthBiasClamp << desc.SlopeScaledDepthBias;
+  SerializeFlag(ar, desc.DepthClipEnable);
+  SerializeFlag(ar, desc.ScissorEnable);
+  SerializeFlag(ar, desc.MultisampleEnable);
+  SerializeFlag(ar, desc.AntialiasedLineEnable);
+  return ar;
+}
+
+// The comparison function comes before the bias and anisotropy in the file.
+QvSerializer& operator<<(QvSerializer& ar, SSamplerDesc& desc) {
+  SerializeEnum(ar, desc.Filter);
+  SerializeEnum(ar, desc.AddressU);
+  SerializeEnum(ar, desc.AddressV);
+  SerializeEnum(ar, desc.AddressS);
+  SerializeEnum(ar, desc.ComparisonFunc);
+  return ar << desc.MipLODBias << desc.MaxAnisotropy << desc.BorderColor << desc.MinLOD
+            << desc.MaxLOD;
+}
+
 }  // namespace nsQV

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Core/QvSerializer.h"
 #include "Core/QvVector.h"
 
 namespace nsQV {
@@ -148,5 +149,20 @@ struct SSamplerDesc {
 extern SBlendDesc g_DefaultBlendDesc;
 extern SDepthStencilDesc g_DefaultDepthStencilDesc;
 extern SRasterizerDesc g_DefaultRasterizerDesc;
+
+// Moves an enumeration as a 32-bit integer, in either direction.
+template <class E>
+void SerializeEnum(QvSerializer& ar, E& value) {
+  int v = static_cast<int>(value);
+  ar << v;
+  value = static_cast<E>(v);
+}
+
+// One routine per record moves it in its file order, reading or writing as the serializer does.
+QvSerializer& operator<<(QvSerializer& ar, SBlendDesc& desc);
+QvSerializer& operator<<(QvSerializer& ar, SStencilOpDesc& desc);
+QvSerializer& operator<<(QvSerializer& ar, SDepthStencilDesc& desc);
+QvSerializer& operator<<(QvSerializer& ar, SRasterizerDesc& desc);
+QvSerializer& operator<<(QvSerializer& ar, SSamplerDesc& desc);
 
 }  // namespace nsQV

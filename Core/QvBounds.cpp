@@ -79,11 +79,39 @@ QvBounds QvBounds::Update(const Matrix4& m) const {
   return r;
 }
 
+// Row by row, the corners' ((m0 x + m1 y) + m2 z) + m3 share their partial sums. Each value is
+// the same float arithmetic as M * corner, folded in GetAllPoints' order as MakeFloor and
+// MakeCeil would, so the box is exactly the box of the eight transformed corners.
 void QvBounds::Update(QvBounds& out, const Matrix4& m) const {
-  Vec3 corners[8];
-  GetAllPoints(corners);
-  for (Vec3& c : corners) c = m * c;
-  out.BuildFromPoints(corners, 8);
+  float v[8][3];  // corner, then row: the rows fold side by side
+  for (int r = 0; r < 3; ++r) {
+    const float* row = m._v + r * 4;
+    const float x0 = row[0] * m_vMin.x, x1 = row[0] * m_vMax.x;
+    const float y0 = row[1] * m_vMin.y, y1 = row[1] * m_vMax.y;
+    const float z0 = row[2] * m_vMin.z, z1 = row[2] * m_vMax.z;
+    const float xy00 = x0 + y0, xy01 = x0 + y1, xy10 = x1 + y0, xy11 = x1 + y1;
+    const float t = row[3];
+    v[0][r] = (xy00 + z0) + t;
+    v[1][r] = (xy01 + z0) + t;
+    v[2][r] = (xy11 + z0) + t;
+    v[3][r] = (xy10 + z0) + t;
+    v[4][r] = (xy11 + z1) + t;
+    v[5][r] = (xy01 + z1) + t;
+    v[6][r] = (xy00 + z1) + t;
+    v[7][r] = (xy10 + z1) + t;
+  }
+  // Unrolled and without branches: the corners of random boxes would mispredict every test.
+  float lo0 = v[0][0], lo1 = v[0][1], lo2 = v[0][2], hi0 = lo0, hi1 = lo1, hi2 = lo2;
+#pragma GCC unroll 8
+  for (int c = 1; c < 8; ++c) {
+    lo0 = v[c][0] < lo0 ? v[c][0] : lo0;
+    lo1 = v[c][1] < lo1 ? v[c][1] : lo1;
+    lo2 = v[c][2] < lo2 ? v[c][2] : lo2;
+    hi0 = v[c][0] > hi0 ? v[c][0] : hi0;
+    hi1 = v[c][1] > hi1 ? v[c][1] : hi1;
+    hi2 = v[c][2] > hi2 ? v[c][2] : hi2;
+  }
+  out.SetExtents(Vec3(lo0, lo1, lo2), Vec3(hi0, hi1, hi2));
 }
 
 void QvBounds::BuildFromPoints(const Vec3* points, int n) {

@@ -85,7 +85,12 @@ int CallAccessor(lua_State* L, int nargs, int nresults) {
   return nresults;
 }
 
+// The upvalues of a class's __index and __newindex: its ".get" / ".set", ".fn" and the metatable.
+enum { UV_ACCESSORS = 1, UV_FN, UV_METATABLE };
+
 // Pushes the metatable's sub-table `name` (".get", ".set", ".fn"), raising when it is missing.
+// The metamethods of a class carry their own class's tables and need this only when called
+// for another one.
 void PushClassTable(lua_State* L, int metatable, const char* name) {
   lua_pushstring(L, name);
   lua_rawget(L, metatable);
@@ -215,6 +220,29 @@ void ResolveBases(swig_module_info* module, swig_lua_class* clss) {
   clss->bases[n] = nullptr;
 }
 
+void SetClassMetamethod(lua_State* L, const char* name, lua_CFunction fn, const char* accessors) {
+  lua_getfield(L, -1, accessors);
+  lua_getfield(L, -2, ".fn");
+  lua_pushvalue(L, -3);
+  lua_pushcclosure(L, fn, 3);
+  RawSetField(L, name);
+}
+
+// Calls the accessor on top of the stack in place when it allows it, with the stack cut down to
+// the userdata and `value` (0: none). Returns -1 when it does not.
+int CallInPlace(lua_State* L, int value) {
+  if (lua_tocfunction(L, -1) != SWIG_Lua_direct_call) return -1;
+  lua_getupvalue(L, -1, 1);
+  const swig_lua_direct* direct = static_cast<const swig_lua_direct*>(lua_touserdata(L, -1));
+  if (value) {
+    lua_pushvalue(L, value);
+    lua_replace(L, 2);
+  }
+  lua_settop(L, value ? 2 : 1);
+  int n = direct->call(L, direct);
+  return n < 0 ? lua_error(L) : n;
+}
+
 // Step 7 for one class, with the module table on top of the stack.
 void RegisterClass(lua_State* L, swig_lua_class* clss) {
   if (clss->constructor) SetFunction(L, clss->name, clss->constructor, clss->constructor_data);
@@ -226,8 +254,8 @@ void RegisterClass(lua_State* L, swig_lua_class* clss) {
   SetNewTable(L, ".get");
   SetNewTable(L, ".set");
   SetNewTable(L, ".fn");
-  SetFunction(L, "__index", SWIG_Lua_class_get);
-  SetFunction(L, "__newindex", SWIG_Lua_class_set);
+  SetClassMetamethod(L, "__index", SWIG_Lua_class_get, ".get");
+  SetClassMetamethod(L, "__newindex", SWIG_Lua_class_set, ".set");
   SetFunction(L, "__gc", SWIG_Lua_class_destruct);
   lua_pushvalue(L, -1);
   lua_setfield(L, -3, clss->name);
@@ -346,19 +374,23 @@ void SWIG_Lua_NewPointerObj(lua_State* L, void* ptr, swig_type_info* type, int o
   AddMetatable(L, type);
 }
 
-swig_lua_ud_node* SWIG_Lua_GetNode(lua_State* L, int index) {
-  // Only full userdata one pointer wide are ours; a file handle or a light userdata is not.
-  if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(swig_lua_ud_node*)) return nullptr;
-  return *static_cast<swig_lua_ud_node**>(lua_touserdata(L, index));
+// The record of the userdata at index: only full userdata one pointer wide are ours (a file
+// handle is not, and a light userdata has no length), and a collected one has none.
+static swig_lua_ud_node* NodeAt(lua_State* L, int index) {
+  void* block = lua_touserdata(L, index);
+  if (!block || lua_rawlen(L, index) != sizeof(swig_lua_ud_node*)) return nullptr;
+  return *static_cast<swig_lua_ud_node**>(block);
 }
 
+swig_lua_ud_node* SWIG_Lua_GetNode(lua_State* L, int index) { return NodeAt(L, index); }
+
 int SWIG_Lua_ConvertPtr(lua_State* L, int index, void** ptr, swig_type_info* type, int flags) {
-  if (lua_isnil(L, index)) {
+  swig_lua_ud_node* node = NodeAt(L, index);
+  if (!node) {
+    if (!lua_isnil(L, index)) return -1;
     *ptr = nullptr;
     return 0;
   }
-  swig_lua_ud_node* node = SWIG_Lua_GetNode(L, index);
-  if (!node) return -1;
   if (node->lifetime && !node->own && !node->lifetime->alive(node)) return SWIG_DESTROYED;
   if (flags & SWIG_POINTER_DISOWN) node->own = 0;
   if (!type) {
@@ -415,22 +447,35 @@ int SWIG_Lua_equal(lua_State* L) {
   return 1;
 }
 
+int SWIG_Lua_direct_call(lua_State* L) {
+  const swig_lua_direct* direct = static_cast<const swig_lua_direct*>(lua_touserdata(L, lua_upvalueindex(1)));
+  int n = direct->call(L, direct);
+  return n < 0 ? lua_error(L) : n;
+}
+
 int SWIG_Lua_class_get(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA) return Raise(L, "lua_isuserdata(L,-2)");
   lua_settop(L, 2);
   if (!lua_getmetatable(L, 1)) return Raise(L, "lua_istable(L,-1)");  // 3
-  PushClassTable(L, 3, ".get");                                       // 4
+  int get = lua_upvalueindex(UV_ACCESSORS), fn = lua_upvalueindex(UV_FN);
+  if (!lua_rawequal(L, 3, lua_upvalueindex(UV_METATABLE))) {
+    PushClassTable(L, 3, ".get");  // 4
+    PushClassTable(L, 3, ".fn");   // 5
+    get = 4;
+    fn = 5;
+  }
   lua_pushvalue(L, 2);
-  lua_rawget(L, 4);                                                   // 5
-  if (lua_isfunction(L, 5)) {
+  lua_rawget(L, get);
+  if (lua_type(L, -1) == LUA_TFUNCTION) {
+    int n = CallInPlace(L, 0);
+    if (n >= 0) return n;
     lua_pushvalue(L, 1);
     return CallAccessor(L, 1, 1);
   }
-  lua_settop(L, 3);
-  PushClassTable(L, 3, ".fn");
+  lua_pop(L, 1);
   lua_pushvalue(L, 2);
-  lua_rawget(L, 4);
-  if (lua_isfunction(L, 5)) return 1;
+  lua_rawget(L, fn);
+  if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
   lua_settop(L, 3);
   lua_getfield(L, 3, "__getitem");
   if (lua_isfunction(L, 4)) {
@@ -447,10 +492,15 @@ int SWIG_Lua_class_set(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA) return Raise(L, "lua_isuserdata(L,-3)");
   lua_settop(L, 3);
   if (!lua_getmetatable(L, 1)) return Raise(L, "lua_istable(L,-1)");  // 4
-  PushClassTable(L, 4, ".set");                                       // 5
+  int set = lua_upvalueindex(UV_ACCESSORS);
+  if (!lua_rawequal(L, 4, lua_upvalueindex(UV_METATABLE))) {
+    PushClassTable(L, 4, ".set");  // 5
+    set = 5;
+  }
   lua_pushvalue(L, 2);
-  lua_rawget(L, 5);                                                   // 6
-  if (lua_isfunction(L, 6)) {
+  lua_rawget(L, set);
+  if (lua_type(L, -1) == LUA_TFUNCTION) {
+    if (CallInPlace(L, 3) >= 0) return 0;
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 3);
     CallAccessor(L, 2, 0);

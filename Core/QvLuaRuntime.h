@@ -49,6 +49,15 @@ struct swig_lua_method {
   const void* data;
 };
 
+// A function that can also be called in place, inside the caller's frame: the C closure
+// SWIG_Lua_direct_call over one of these. The class metamethods call such accessors in place,
+// with only the userdata (and the value) on the stack; they return their result count, or a
+// negative number with the error message on top.
+struct swig_lua_direct {
+  int (*call)(lua_State* L, const swig_lua_direct* self);
+};
+int SWIG_Lua_direct_call(lua_State* L);  // upvalue 1: the swig_lua_direct
+
 struct swig_lua_attribute {
   const char* name;
   lua_CFunction getmethod;

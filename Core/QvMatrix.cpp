@@ -3,24 +3,40 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 namespace nsQV {
 
 namespace {
 
-// out[i][j] = sum over k of a[i][k] * b[k][j], for row-major n x n factors; rows < n limits the
-// rows written. Summed in k order so every build rounds alike.
-template <int N>
-void Multiply(const float* a, const float* b, float* out, int rows) {
-  float r[N * N];
-  for (int i = 0; i < rows; ++i) {
-    for (int j = 0; j < N; ++j) {
-      float s = a[i * N] * b[j];
-      for (int k = 1; k < N; ++k) s = s + a[i * N + k] * b[k * N + j];
-      r[i * N + j] = s;
-    }
-  }
-  std::memcpy(out, r, sizeof(float) * N * rows);
+// One row of a product: out[j] = sum over k of ai[k] * b[k][j], summed in k order. Written out,
+// so that the compiler keeps the row in vector registers.
+inline void ProductRow3(const float* ai, const float* b, float* out) {
+  const float a0 = ai[0], a1 = ai[1], a2 = ai[2];
+  out[0] = a0 * b[0] + a1 * b[3] + a2 * b[6];
+  out[1] = a0 * b[1] + a1 * b[4] + a2 * b[7];
+  out[2] = a0 * b[2] + a1 * b[5] + a2 * b[8];
+}
+
+inline void ProductRow4(const float* ai, const float* b, float* out) {
+  const float a0 = ai[0], a1 = ai[1], a2 = ai[2], a3 = ai[3];
+  out[0] = a0 * b[0] + a1 * b[4] + a2 * b[8] + a3 * b[12];
+  out[1] = a0 * b[1] + a1 * b[5] + a2 * b[9] + a3 * b[13];
+  out[2] = a0 * b[2] + a1 * b[6] + a2 * b[10] + a3 * b[14];
+  out[3] = a0 * b[3] + a1 * b[7] + a2 * b[11] + a3 * b[15];
+}
+
+// Row-major products through a local, so that out may be a or b; `rows` limits the rows written.
+void Multiply3(const float* a, const float* b, float* out) {
+  float r[9];
+  for (int i = 0; i < 3; ++i) ProductRow3(a + i * 3, b, r + i * 3);
+  std::memcpy(out, r, sizeof r);
+}
+
+void Multiply4(const float* a, const float* b, float* out, int rows) {
+  float r[16];
+  for (int i = 0; i < rows; ++i) ProductRow4(a + i * 4, b, r + i * 4);
+  std::memcpy(out, r, sizeof(float) * 4 * rows);
 }
 
 template <int N>
@@ -108,7 +124,7 @@ Matrix3::Matrix3(const float* p) { std::memcpy(_v, p, sizeof _v); }
 
 Matrix3 Matrix3::operator*(const Matrix3& o) const {
   Matrix3 r;
-  Multiply<3>(_v, o._v, r._v, 3);
+  Multiply3(_v, o._v, r._v);
   return r;
 }
 
@@ -216,7 +232,7 @@ Matrix4x3 Matrix4::ToMatrix4x3() const {
 
 Matrix4 Matrix4::operator*(const Matrix4& o) const {
   Matrix4 r;
-  Multiply<4>(_v, o._v, r._v, 4);
+  Multiply4(_v, o._v, r._v, 4);
   return r;
 }
 
@@ -328,15 +344,15 @@ Vec4 operator*(const Vec4& v, const Matrix4& m) {
 }
 
 void Matrix3_Multiply(const Matrix3& a, const Matrix3& b, Matrix3& out) {
-  Multiply<3>(a._v, b._v, out._v, 3);
+  Multiply3(a._v, b._v, out._v);
 }
 
 void Matrix4_Multiply(const Matrix4& a, const Matrix4& b, Matrix4& out) {
-  Multiply<4>(a._v, b._v, out._v, 4);
+  Multiply4(a._v, b._v, out._v, 4);
 }
 
 void Matrix4_Multiply(const Matrix4& a, const Matrix4& b, Matrix4x3& out) {
-  Multiply<4>(a._v, b._v, out._v, 3);
+  Multiply4(a._v, b._v, out._v, 3);
 }
 
 void BuildRotMat4x3(Matrix4x3& m, const Quat& q) { WriteRotation(q, m._v, 4); }

@@ -4,16 +4,11 @@
 #include <thread>
 
 #include "Core/QvAssert.h"
+#include "Core/QvMath.h"
 
 namespace nsQV {
 
 namespace {
-unsigned int RoundUpToPower2(unsigned int n) {
-  unsigned int p = 1;
-  while (p < n) p <<= 1;
-  return p;
-}
-
 // The block is aligned to at least a cache line, so commands built in it are never split oddly.
 std::align_val_t BlockAlignment(unsigned int nAlignment) {
   return std::align_val_t(nAlignment > 64 ? nAlignment : 64);
@@ -21,7 +16,7 @@ std::align_val_t BlockAlignment(unsigned int nAlignment) {
 }  // namespace
 
 QvRingBuffer::QvRingBuffer(unsigned int nSize, unsigned int nAlignment)
-    : m_nAlignment(RoundUpToPower2(nAlignment)), m_nAllocationSize(RoundUpToPower2(nSize)) {
+    : m_nAlignment(MakePower2(nAlignment)), m_nAllocationSize(MakePower2(nSize)) {
   m_pData = static_cast<uint8_t*>(::operator new(m_nAllocationSize, BlockAlignment(m_nAlignment)));
   // A data area of whole steps: a shorter last step would let the reader step past the end.
   m_pDataEnd = m_pData + (nSize & ~(m_nAlignment - 1));
@@ -37,7 +32,7 @@ QvRingBuffer::AllocationContext::AllocationContext(QvRingBuffer& RingBuffer, uns
   QV_ASSERT(!RingBuffer.bIsWriting);
   RingBuffer.bIsWriting = true;
 
-  unsigned int AlignedAllocationSize = RingBuffer.AlignUp(nBytes);
+  uint64_t AlignedAllocationSize = RingBuffer.AlignUp(nBytes);
   unsigned int BufferSize = RingBuffer.GetBufferSize();
   QV_ASSERT(AlignedAllocationSize < BufferSize);
 

@@ -23,7 +23,7 @@ Transform QuatTransform::ToTransform() const {
   return t;
 }
 
-void QuatTransform::Multiply(QuatTransform& out, const QuatTransform& a, const QuatTransform& b) {
+void Multiply(QuatTransform& out, const QuatTransform& a, const QuatTransform& b) {
   const Quat r = b.rotate * a.rotate;
   const Vec3 s = a.scale * b.scale;
   const Vec3 t = Sandwich(b.rotate, b.scale * a.trans) + b.trans;
@@ -32,12 +32,12 @@ void QuatTransform::Multiply(QuatTransform& out, const QuatTransform& a, const Q
   out.trans = t;
 }
 
-void QuatTransform::Lerp(const QuatTransform& a, const QuatTransform& b, float t) {
-  const Vec3 tr = nsQV::Lerp(a.trans, b.trans, t);
-  const Vec3 sc = nsQV::Lerp(a.scale, b.scale, t);
-  rotate.Lerp(a.rotate, b.rotate, t);
-  trans = tr;
-  scale = sc;
+void Lerp(QuatTransform& out, const QuatTransform& a, const QuatTransform& b, float t) {
+  const Vec3 tr = Lerp(a.trans, b.trans, t);
+  const Vec3 sc = Lerp(a.scale, b.scale, t);
+  out.rotate.Lerp(a.rotate, b.rotate, t);
+  out.trans = tr;
+  out.scale = sc;
 }
 
 void QuatTransform::Inverse() {

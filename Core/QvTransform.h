@@ -40,16 +40,24 @@ struct QuatTransform {
   }
   bool operator!=(const QuatTransform& o) const { return !(*this == o); }
 
-  // Applies a, then b. a's translation is scaled by b before b rotates it, unlike TransformCoord;
-  // the transform hierarchy is built on exactly this. out may be a or b.
-  static void Multiply(QuatTransform& out, const QuatTransform& a, const QuatTransform& b);
-  void Lerp(const QuatTransform& a, const QuatTransform& b, float t);
   // The placement that Multiply(x, *this, inverse) turns into the identity; it undoes
   // TransformCoord exactly only for uniform scale.
   void Inverse();
 };
 
 inline constexpr QuatTransform QuatTransform::Identity{};
+
+// Applies a, then b. a's translation is scaled by b before b rotates it, unlike TransformCoord;
+// the transform hierarchy is built on exactly this. out may be a or b.
+void Multiply(QuatTransform& out, const QuatTransform& a, const QuatTransform& b);
+
+// Translation and scale by the clamped Vec3 Lerp, rotation by the Quat one; out may be a or b.
+void Lerp(QuatTransform& out, const QuatTransform& a, const QuatTransform& b, float t);
+inline QuatTransform Lerp(const QuatTransform& a, const QuatTransform& b, float t) {
+  QuatTransform q;
+  Lerp(q, a, b, t);
+  return q;
+}
 
 // T(p) = rotation * p * scale + translation.
 class Transform {

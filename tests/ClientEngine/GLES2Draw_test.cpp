@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "ClientEngine/DisplayMode.h"
@@ -38,8 +39,8 @@ void glBindBuffer(GLenum nTarget, GLuint nBuffer) {
   real(nTarget, nBuffer);
 }
 void glVertexAttribPointer(GLuint i, GLint n, GLenum t, GLboolean b, GLsizei s, const void* p) {
-  static auto real =
-      Real<void (*)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*)>("glVertexAttribPointer");
+  static auto real = Real<void (*)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*)>(
+      "glVertexAttribPointer");
   ++g_nAttribPointer;
   real(i, n, t, b, s, p);
 }
@@ -165,31 +166,44 @@ TEST_F(BackEndTest, QuadCoversItsRectangleWithTextureCoordinates) {
   EXPECT_TRUE(Near(ReadPixel(159, 119), RGBA{254, 254, 0, 255}, 2));
 }
 
-// Creating and uploading bind buffers of their own; the next draw must bind its own again.
+// Creating and uploading bind buffers of their own. A draw that points attributes afterwards
+// must point them at its own buffer. Here each buffer holds two triangles and a second layout
+// reads the second one: the drawn buffer's second triangle is the right one, the other
+// buffer's the left one.
 TEST_F(BackEndTest, BuffersBoundBetweenDrawsAreNotMistakenForTheDrawnOne) {
-  SDrawCall left = Positions(LeftTriangle(), PT_TRIANGLES, 1);
-  SDrawCall right = Positions(LeftTriangle(1.0f), PT_TRIANGLES, 1);
+  auto twoTriangles = [](float fFirstX, float fSecondX) {
+    std::vector<float> v = LeftTriangle(fFirstX), second = LeftTriangle(fSecondX);
+    v.insert(v.end(), second.begin(), second.end());
+    return v;
+  };
+  SDrawCall first = Positions(twoTriangles(0.0f, 1.0f), PT_TRIANGLES, 1);
+  VertexElement secondPosition(DT_FLOAT, 3, DU_POSITION, 0);
+  secondPosition.m_Offset = 36;
+  SDrawCall second = first;
+  second.nInputLayout = RI_CreateInputLayout(&secondPosition, 1);
+  m_vLayouts.push_back(second.nInputLayout);
+  const std::vector<float> vOther = twoTriangles(1.0f, 0.0f);
   UseSolid(1, 0, 0, 1);
-  RI_DrawBatch(left);
-  std::vector<float> v = LeftTriangle(1.0f);
-  unsigned nOther = RI_CreateVertexBuffer(v.data(), int(v.size() * 4), false);
-  m_vBuffers.push_back(nOther);
-  Clear(0, 0, 0, 1);
-  RI_DrawBatch(left);
-  EXPECT_EQ(ReadPixel(10, 10), kRed);
-  EXPECT_EQ(ReadPixel(90, 10), kBlack);
-  RI_DrawBatch(right);
-  *static_cast<float*>(RI_MapVertexBuffer(left.nVertexBuffer, 0, 4, 0)) = -1.0f;
-  RI_UnMapVertexBuffer(left.nVertexBuffer);
-  Clear(0, 0, 0, 1);
-  RI_DrawBatch(right);
-  EXPECT_EQ(ReadPixel(10, 10), kBlack);
-  EXPECT_EQ(ReadPixel(90, 10), kRed);
-  // Deleting the bound buffer unbinds it in GL; the next draw of another binds it afresh.
-  RI_DestroyVertexBuffer(nOther);
+  for (int nStep = 0; nStep < 2; ++nStep) {
+    SCOPED_TRACE(nStep ? "after an upload to another buffer" : "after creating another buffer");
+    RI_DrawBatch(first);
+    unsigned nOther = RI_CreateVertexBuffer(vOther.data(), int(vOther.size() * 4), false);
+    m_vBuffers.push_back(nOther);
+    if (nStep == 1) {
+      RI_DrawBatch(first);
+      std::memcpy(RI_MapVertexBuffer(nOther, 0, 4, 0), vOther.data(), 4);
+      RI_UnMapVertexBuffer(nOther);
+    }
+    Clear(0, 0, 0, 1);
+    RI_DrawBatch(second);
+    EXPECT_EQ(ReadPixel(10, 10), kBlack);
+    EXPECT_EQ(ReadPixel(90, 10), kRed);
+  }
+  // Deleting the bound buffer unbinds it in GL; the next draw binds its own afresh.
+  RI_DestroyVertexBuffer(m_vBuffers.back());
   m_vBuffers.pop_back();
   Clear(0, 0, 0, 1);
-  RI_DrawBatch(left);
+  RI_DrawBatch(first);
   EXPECT_EQ(ReadPixel(10, 10), kRed);
 }
 
@@ -215,8 +229,9 @@ TEST_F(BackEndTest, LayoutsDifferingOnlyInStrideRepoint) {
 }
 
 TEST_F(BackEndTest, ElementWithoutAttributeLocationIsSkipped) {
-  VertexElement aElements[2] = {VertexElement(DT_FLOAT, 3, DU_POSITION, 0),
-                                VertexElement(DT_FLOAT, 1, static_cast<EVertexElementUsage>(40), 0)};
+  VertexElement aElements[2] = {
+      VertexElement(DT_FLOAT, 3, DU_POSITION, 0),
+      VertexElement(DT_FLOAT, 1, static_cast<EVertexElementUsage>(40), 0)};
   aElements[1].m_Offset = 12;
   testing::internal::CaptureStdout();
   int nLayout = RI_CreateInputLayout(aElements, 2);

@@ -95,7 +95,10 @@ class TextureTest : public BackEndTest {
 };
 
 // Red, green / blue, white, first row first.
-const std::vector<uint8_t> k2x2 = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+const std::vector<uint8_t> k2x2 = {
+    255, 0, 0, 255,  0, 255, 0, 255,
+    0, 0, 255, 255,  255, 255, 255, 255,
+};
 
 SSamplerDesc Sampler(ESamplerFilter eFilter, ETextureAddressMode eU = TEXTURE_ADDRESS_WRAP,
                      ETextureAddressMode eV = TEXTURE_ADDRESS_WRAP) {
@@ -118,6 +121,8 @@ GLint TexParameter(GLenum nName) {
 // texture, which would then sample black.
 TEST_F(TextureTest, TexturedQuadShowsTheTexels) {
   unsigned nTexture = Create(2, 2, DEFMT_A8R8G8B8, k2x2);
+  Draw(nTexture, nullptr, false);  // the default sampler: linear magnification
+  EXPECT_TRUE(qvtest::Near(ReadPixel(80, 60), RGBA{128, 128, 128, 255}, 3));
   SamplerState point(&m_Slot);
   point.AttachSampler(Sampler(FILTER_MIN_MAG_MIP_POINT));
   Draw(nTexture, &point, false);
@@ -125,8 +130,6 @@ TEST_F(TextureTest, TexturedQuadShowsTheTexels) {
   EXPECT_EQ(ReadPixel(TexelX(1, 2), TexelY(0, 2)), kGreen);
   EXPECT_EQ(ReadPixel(TexelX(0, 2), TexelY(1, 2)), kBlue);
   EXPECT_EQ(ReadPixel(TexelX(1, 2), TexelY(1, 2)), kWhite);
-  Draw(nTexture, nullptr, false);  // the default sampler: linear magnification
-  EXPECT_TRUE(qvtest::Near(ReadPixel(80, 60), RGBA{128, 128, 128, 255}, 3));
 }
 
 TEST_F(TextureTest, SamplerParametersWhileSetAndAfterRestore) {
@@ -146,12 +149,10 @@ TEST_F(TextureTest, SamplerParametersWhileSetAndAfterRestore) {
       {"anisotropic", FILTER_ANISOTROPIC, true, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR},
       {"out of range", static_cast<ESamplerFilter>(99), false, GL_LINEAR, GL_LINEAR},
   };
-  unsigned nMipmapped = Create(4, 4, DEFMT_A8R8G8B8, std::vector<uint8_t>(64, 200));
-  unsigned nPlain = Create(4, 4, DEFMT_A8R8G8B8, std::vector<uint8_t>(64, 200));
-  AddMipmaps(nMipmapped);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.szName);
-    unsigned nTexture = c.bMipmaps ? nMipmapped : nPlain;
+    unsigned nTexture = Create(4, 4, DEFMT_A8R8G8B8, std::vector<uint8_t>(64, 200));
+    if (c.bMipmaps) AddMipmaps(nTexture);
     SamplerState state(&m_Slot);
     state.AttachSampler(Sampler(c.eFilter, TEXTURE_ADDRESS_CLAMP, TEXTURE_ADDRESS_MIRROR));
     RI_SetState(state);
@@ -234,6 +235,13 @@ TEST_F(TextureTest, NarrowFormatsUploadTightRows) {
   }
 }
 
+TEST_F(TextureTest, HalfFloatTexelsSample) {
+  // Half floats 1.0, 0.5, 0.0, 1.0, little-endian.
+  unsigned nTexture = Create(1, 1, DEFMT_A16B16G16R16, {0x00, 0x3C, 0x00, 0x38, 0, 0, 0x00, 0x3C});
+  Draw(nTexture, nullptr, false);
+  EXPECT_TRUE(qvtest::Near(ReadPixel(80, 60), RGBA{255, 128, 0, 255}, 1));
+}
+
 TEST_F(TextureTest, MapsOutsideTheLevelOrWithoutAFormatAreRefused) {
   unsigned nTexture = RI_CreateTexture(4, 4, 0, DEFMT_A8R8G8B8, 0, TT_2D, true, RT_NONE);
   m_vTextures.push_back(nTexture);
@@ -243,11 +251,16 @@ TEST_F(TextureTest, MapsOutsideTheLevelOrWithoutAFormatAreRefused) {
     EFormat eFormat;
     Rect rect;
   } cases[] = {
-      {nTexture, 0, DEFMT_A8R8G8B8, {-1, 0, 2, 2}}, {nTexture, 0, DEFMT_A8R8G8B8, {0, -1, 2, 2}},
-      {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 0, 2}},  {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 2, -2}},
-      {nTexture, 0, DEFMT_A8R8G8B8, {3, 0, 2, 1}},  {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 4, 5}},
-      {nTexture, 1, DEFMT_A8R8G8B8, {0, 0, 3, 3}},  {nTexture, -1, DEFMT_A8R8G8B8, {0, 0, 1, 1}},
-      {nTexture, 0, DEFMT_DXT1, {0, 0, 1, 1}},      {nTexture + 100, 0, DEFMT_A8R8G8B8, {0, 0, 1, 1}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {-1, 0, 2, 2}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {0, -1, 2, 2}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 0, 2}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 2, -2}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {3, 0, 2, 1}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 4, 5}},
+      {nTexture, 1, DEFMT_A8R8G8B8, {0, 0, 3, 3}},
+      {nTexture, -1, DEFMT_A8R8G8B8, {0, 0, 1, 1}},
+      {nTexture, 0, DEFMT_DXT1, {0, 0, 1, 1}},
+      {nTexture + 100, 0, DEFMT_A8R8G8B8, {0, 0, 1, 1}},
       {nTexture, 0, DEFMT_A16B16G16R16, {0, 0, 4, 4}},  // wider than the texture's own copy
   };
   testing::internal::CaptureStdout();
@@ -266,10 +279,11 @@ TEST_F(TextureTest, MapsOutsideTheLevelOrWithoutAFormatAreRefused) {
 }
 
 TEST_F(TextureTest, TexturesOnTwoUnitsStayOnTheirUnits) {
-  unsigned nProgram = Build(kTexturedVS,
-                            "precision mediump float; uniform sampler2D TexA; uniform sampler2D TexB;\n"
-                            "varying vec2 vUV;\n"
-                            "void main() { gl_FragColor = texture2D(TexA, vUV) + texture2D(TexB, vUV); }\n");
+  unsigned nProgram =
+      Build(kTexturedVS,
+            "precision mediump float; uniform sampler2D TexA; uniform sampler2D TexB;\n"
+            "varying vec2 vUV;\n"
+            "void main() { gl_FragColor = texture2D(TexA, vUV) + texture2D(TexB, vUV); }\n");
   unsigned nRed = Create(1, 1, DEFMT_A8R8G8B8, {255, 0, 0, 255});
   unsigned nGreen = Create(1, 1, DEFMT_A8R8G8B8, {0, 255, 0, 255});
   unsigned nOther = Create(1, 1, DEFMT_A8R8G8B8, {0, 0, 255, 255});
@@ -295,6 +309,13 @@ TEST_F(TextureTest, TexturesOnTwoUnitsStayOnTheirUnits) {
     EXPECT_EQ(ReadPixel(80, 60), (RGBA{255, 255, 0, 255}));
     Upload(nOther, DEFMT_A8R8G8B8, Rect{0, 0, 1, 1}, {0, 0, 200, 255});
   }
+  // The same texture on both units.
+  RI_SetTexture(0, TT_2D, nRed, false);
+  RI_SetTexture(1, TT_2D, nRed, false);
+  RI_DrawBatch(call);
+  RI_RestoreTexture(0, TT_2D, nRed, false);
+  RI_RestoreTexture(1, TT_2D, nRed, false);
+  EXPECT_EQ(ReadPixel(80, 60), kRed);
 }
 
 TEST_F(TextureTest, SamplerUnitOutOfRangeIsSkipped) {

@@ -135,6 +135,19 @@ TEST(Bounds, CombineIntersectAndUpdate) {
   }
   EXPECT_LE(mathref::Dist(lo, u.GetMinimum()), 1e-5);
   EXPECT_LE(mathref::Dist(hi, u.GetMaximum()), 1e-5);
+
+  // Bit for bit the box of the eight corners, each transformed as M * (p, 1).
+  mathref::Random rnd;
+  for (int n = 0; n < 1000; ++n) {
+    const Matrix4 r(rnd.UnitQuat(), rnd.Vec(10), rnd.Uniform(0.1f, 3));
+    const QvBounds box(rnd.Vec(5) - Vec3(5, 5, 5), rnd.Vec(5) + Vec3(5, 5, 5));
+    box.GetAllPoints(corners);
+    for (Vec3& c : corners) c = r * c;
+    QvBounds want;
+    want.BuildFromPoints(corners, 8);
+    const QvBounds got = box.Update(r);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << n;
+  }
 }
 
 TEST(Bounds, BuildFromPointsAndVertices) {

@@ -99,7 +99,7 @@ TEST(QuatTransform, MultiplyAppliesAThenB) {
   for (int n = 0; n < 200; ++n) {
     const QuatTransform a = RandomPlacement(rnd, true), b = RandomPlacement(rnd, true);
     QuatTransform ab;
-    QuatTransform::Multiply(ab, a, b);
+    Multiply(ab, a, b);
     const Vec3 p = rnd.Vec(5);
     Vec3 v = p;
     ab.TransformCoord(v);
@@ -108,7 +108,7 @@ TEST(QuatTransform, MultiplyAppliesAThenB) {
     // Any scale: the formula in double, a's translation scaled by b before b turns it.
     const QuatTransform c = RandomPlacement(rnd, false), d = RandomPlacement(rnd, false);
     QuatTransform cd;
-    QuatTransform::Multiply(cd, c, d);
+    Multiply(cd, c, d);
     const mathref::V3 t = mathref::Add(mathref::Rotate(Of(d.rotate), mathref::Mul(Of(d.scale), Of(c.trans))), Of(d.trans));
     EXPECT_LE(mathref::Dist(t, cd.trans), 1e-4);
     EXPECT_LE(mathref::Dist(mathref::Mul(Of(d.rotate), Of(c.rotate)), cd.rotate), 1e-6);
@@ -116,8 +116,8 @@ TEST(QuatTransform, MultiplyAppliesAThenB) {
 
     // The output may be either input.
     QuatTransform outA = c, outB = d;
-    QuatTransform::Multiply(outA, outA, d);
-    QuatTransform::Multiply(outB, c, outB);
+    Multiply(outA, outA, d);
+    Multiply(outB, c, outB);
     EXPECT_TRUE(SameBits(outA, cd));
     EXPECT_TRUE(SameBits(outB, cd));
   }
@@ -139,7 +139,7 @@ TEST(QuatTransform, InverseUndoesThePlacement) {
     const QuatTransform nu = RandomPlacement(rnd, false);
     QuatTransform nuInv = nu, id;
     nuInv.Inverse();
-    QuatTransform::Multiply(id, nu, nuInv);
+    Multiply(id, nu, nuInv);
     EXPECT_LE(mathref::Dist(Of(Vec3::ZERO), id.trans), 1e-4);
     EXPECT_LE(mathref::Dist(Of(Vec3(1, 1, 1)), id.scale), 1e-6);
     EXPECT_LE(mathref::Dist(Of(Quat::IDENTITY), id.rotate) , 1e-6);
@@ -149,15 +149,14 @@ TEST(QuatTransform, InverseUndoesThePlacement) {
 TEST(QuatTransform, Lerp) {
   const QuatTransform a(Vec3(0, 0, 0), Quat(EulerAngle(0, 0, 0)), Vec3(1, 1, 1));
   const QuatTransform b(Vec3(4, 8, -4), Quat(EulerAngle(90, 0, 0)), Vec3(3, 3, 3));
-  QuatTransform m;
-  m.Lerp(a, b, 0.25f);
+  QuatTransform m = Lerp(a, b, 0.25f);
   EXPECT_EQ(m.trans, nsQV::Lerp(a.trans, b.trans, 0.25f));
   EXPECT_EQ(m.scale, Vec3(1.5f, 1.5f, 1.5f));
   EXPECT_TRUE(SameBits(m.rotate, Lerp(a.rotate, b.rotate, 0.25f)));
   QuatTransform self = a;
-  self.Lerp(self, b, 0.25f);
+  Lerp(self, self, b, 0.25f);
   EXPECT_TRUE(SameBits(self, m));
-  m.Lerp(a, b, 2.0f);
+  Lerp(m, a, b, 2.0f);
   EXPECT_TRUE(SameBits(m, b));
 
   const QuatTransform fromT(Transform(Quat(EulerAngle(40, 0, 0)), Vec3(1, 2, 3), 2.0f));

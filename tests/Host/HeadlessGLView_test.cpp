@@ -5,7 +5,6 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "support/GLState.h"
 #include "support/GLTest.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -56,12 +56,6 @@ void DrawHalves(int nWidth, int nHeight) {
 RGBA FramePixel(const nsQV::HeadlessGLView& view, int x, int yFromTop) {
   const uint8_t* p = view.GetFrame().data() + (static_cast<size_t>(yFromTop) * view.GetPixelWidth() + x) * 4;
   return RGBA{p[0], p[1], p[2], p[3]};
-}
-
-std::string TempDir() {
-  char szTemplate[] = "/tmp/qvglview.XXXXXX";
-  const char* szDir = mkdtemp(szTemplate);
-  return szDir ? szDir : "";
 }
 
 }  // namespace
@@ -114,20 +108,19 @@ TEST_F(GLTest, PresentWithoutReadBackKeepsTheOldFrame) {
   glClear(GL_COLOR_BUFFER_BIT);
   m_pView->Present();
   EXPECT_TRUE(m_pView->GetFrame().empty());
-  std::string strDir = TempDir();
-  EXPECT_FALSE(m_pView->WriteFramePNG((strDir + "/none.png").c_str()));
+  qvtest::TempDir dir;
+  EXPECT_FALSE(m_pView->WriteFramePNG((dir / "none.png").c_str()));
   EXPECT_EQ(m_pView->GetError(), "no frame has been presented");
-  rmdir(strDir.c_str());
+  EXPECT_FALSE(dir.Exists("none.png"));
 }
 
 TEST_F(GLTest, FrameWritesAsAPNGThatReadsBackTheSame) {
   DrawHalves(m_pView->GetPixelWidth(), m_pView->GetPixelHeight());
   m_pView->Present();
-  const std::string strDir = TempDir();
-  ASSERT_FALSE(strDir.empty());
-  const std::string strPath = strDir + "/frame.png";
+  qvtest::TempDir dir;
+  const std::string strPath = dir / "frame.png";
   ASSERT_TRUE(m_pView->WriteFramePNG(strPath.c_str())) << m_pView->GetError();
-  EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0);
+  EXPECT_FALSE(dir.Exists("frame.png.tmp"));
 
   png_image image;
   memset(&image, 0, sizeof(image));
@@ -141,11 +134,9 @@ TEST_F(GLTest, FrameWritesAsAPNGThatReadsBackTheSame) {
   EXPECT_EQ(pixels, m_pView->GetFrame());
 
   // A folder that does not exist fails with the reason and leaves nothing behind.
-  const std::string strMissing = strDir + "/missing/frame.png";
+  const std::string strMissing = dir / "missing/frame.png";
   EXPECT_FALSE(m_pView->WriteFramePNG(strMissing.c_str()));
   EXPECT_NE(m_pView->GetError().find("missing/frame.png.tmp"), std::string::npos) << m_pView->GetError();
-  unlink(strPath.c_str());
-  rmdir(strDir.c_str());
 }
 
 TEST_F(GLTest, ResizeMakesANewDrawableOfTheScaledSize) {
