@@ -13,6 +13,7 @@ class TArmed : public QvObject {
   QV_CLASS(TArmed, QvObject)
   QvComponent* m_pGun = nullptr;
   QvPropertyList* m_pAmmo = nullptr;
+  QvObject* m_pTarget = nullptr;
 };
 
 QV_IMPLEMENT_CLASS(TArmed)
@@ -20,6 +21,7 @@ void TArmed::RegisteProperties() {
   QvClass* c = StaticGetNativeClass();
   c->AddNativeComponentProperty("Gun", "TestComp", QV_OFFSET(TArmed, m_pGun), 1, "Base", 0, 1);
   c->AddNativePropertyList("Ammo", "int", QV_OFFSET(TArmed, m_pAmmo), 1, "Base");
+  c->AddNativeProperty("Target", "Object", QV_OFFSET(TArmed, m_pTarget), 1, "Base");
 }
 
 }  // namespace proptest
@@ -386,6 +388,11 @@ TEST_F(RecordTest, NativeComponentsAndListsLiveAndTravelWithTheirOwner) {
   EXPECT_EQ(static_cast<QvInts*>(copy->m_pAmmo)->GetItem(0), 30);
   EXPECT_EQ(copy->m_pGun->Priority(), 6);  // read into the component it was made with
   EXPECT_EQ(reader.GetCurPos(), bytes.size());
+
+  // A native object member holding a component lets go of it without destroying it.
+  ASSERT_TRUE(InternalSetPropValue(copy, "Target", armed->m_pGun, 0));
+  ASSERT_TRUE(InternalSetPropValue(copy, "Target", static_cast<QvObject*>(nullptr), 0));
+  EXPECT_EQ(armed->FindComponent("TestComp"), armed->m_pGun);
 
   const uint32_t live = GetLiveObjectCount();
   qvtest::Trace().clear();
