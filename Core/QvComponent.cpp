@@ -46,28 +46,28 @@ bool QvComponent::SetOwner(QvObject* owner, int priority) {
   return false;
 }
 
-void QvComponent::Forget() {
-  if (m_bInMap) {
-    EraseMapEntry(m_uMapKey, this);
-    m_bInMap = false;
-  }
-  m_pOwner = nullptr;
-}
-
 void QvComponent::Detach() {
   if (m_pOwner) {
     m_pOwner->BeforeTickedListChange();
     m_pOwner->m_lTickedComponents.RemoveItem(this);
     m_pOwner->m_lComponents.RemoveItem(this);
     m_pOwner->m_lRegistered.RemoveItem(this);
+    m_pOwner = nullptr;
   }
-  Forget();
+  if (m_bInMap) {
+    EraseMapEntry(m_uMapKey, this);
+    m_bInMap = false;
+  }
 }
 
-// Components still registered when their owner goes (queued ones) forget it.
-void QvObject::OrphanComponents() {
-  for (QvComponent* component : m_lRegistered) component->Forget();
-  m_lRegistered.Empty();
+// Components a component property attached, and queued ones, go with their owner at once:
+// none may outlive it still pointing at it.
+void QvObject::DestroyRemainingComponents() {
+  while (m_lRegistered.Num() > 0) {
+    QvComponent* component = m_lRegistered[m_lRegistered.Num() - 1];
+    component->Detach();
+    ActrualDestroyObject(component);
+  }
 }
 
 QvComponent* CreateComponent(const TName& className) {

@@ -39,6 +39,9 @@ class QvObject {
   virtual void CustomTick();
   virtual void OnDestroy();  // removes every component
   virtual bool CustomSerialize(QvSerializer& serializer);
+  // Writes or reads the body of the object's record (QvPropertyVersion.cpp); false when a
+  // stored version is unknown or the class's own part fails.
+  bool Serializing(QvSerializer& serializer);
 
   const TName& GetName() const { return m_name; }
   void SetName(const TName& name) { m_name = name; }
@@ -120,13 +123,13 @@ class QvObject {
   // Called before the ticked list changes: walks of it in progress keep the list they started on.
   void BeforeTickedListChange();
   struct TickWalk;
-  void OrphanComponents();
+  void DestroyRemainingComponents();
 
   uint32_t m_uValueNum = 0;        // entries in m_ppValues
   uint32_t m_uPendingSlot = 0;     // the object's entry in the deferred-destruction queue
   TickWalk* m_pTickWalk = nullptr;  // the innermost walk of the ticked list in progress
   // Every component registered with this owner, also those a component property attached
-  // without listing them in m_lComponents: none may outlive the owner still pointing at it.
+  // without listing them in m_lComponents: the owner takes them all with it.
   QvTArray<QvComponent*> m_lRegistered;
   TName m_RegisteredName;          // the name the object is registered under, if it is
   bool m_bRegistered = false;

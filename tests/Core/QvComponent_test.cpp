@@ -114,6 +114,17 @@ TEST_F(QvComponentTest, OwnerDestroysItsComponentsFirst) {
   EXPECT_EQ(TestObject::s_nDestroyed, 1);
 }
 
+TEST_F(QvComponentTest, OwnerTakesEvenUnlistedComponentsWithIt) {
+  EnableDeferredDestroyObject(false);
+  QvObject* owner = NewOwner("owner");
+  QvComponent* held = CreateComponent("TestComp");  // registered, as a component property does
+  ASSERT_TRUE(held->SetOwner(owner, 0));
+  EXPECT_EQ(owner->GetComponents().Num(), 0u);
+  EXPECT_EQ(owner->FindComponent("TestComp"), held);
+  DestroyObject(owner);
+  EXPECT_EQ(Trace(), (Strings{"destroy:TestComp"}));
+}
+
 TEST_F(QvComponentTest, ComponentDestroyedDirectlyLeavesItsOwner) {
   TestObject::s_nDestroyed = 0;
   QvObject* owner = NewOwner("owner");
