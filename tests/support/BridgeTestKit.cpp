@@ -6,6 +6,7 @@
 #include "Core/QvFileSystem.h"
 #include "Core/QvLuaBind.h"
 #include "Core/QvMainLoop.h"
+#include "Core/QvPropertyTypes.h"
 #include "Core/QvVector.h"
 
 QV_LUA_TYPE(nsQV::QvObject, "nsQV::QvObject *|QvObject *")
@@ -56,9 +57,14 @@ int luaopen_TestCore(lua_State* L) {
   return m.Open(L);
 }
 
+// The real descriptors, not the object kit's stand-ins: the accessors read typed values.
 void BridgeTest::SetUp() {
-  ObjectTest::SetUp();
-  QvClass::AddPropertyTypeClass("object", "TestObjectProperty", TName());
+  InstallTestCollector();
+  QvObject::GInitArrays();
+  InitPropertyClasses();
+  for (QvClass* pClass : {TestComp::StaticGetNativeClass(), QvScriptComponent::StaticGetNativeClass()}) {
+    if (!pClass->m_pNativePropertyVersion) pClass->RefreshVersion();
+  }
   SetCoreScriptModule(luaopen_TestCore);
   InitPortLuaSystem();
   ASSERT_NE(g_pScriptEngine, nullptr);
