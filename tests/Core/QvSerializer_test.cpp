@@ -135,6 +135,14 @@ TEST(QvSerializer, BoolsTravelAsTheirLowBit) {
   EXPECT_TRUE(b);
   const bool expected[] = {false, true, true, false};
   EXPECT_EQ(std::memcmp(bulk, expected, 4), 0);
+
+  QvBinReader single(&stream);  // the stored bytes 2, 3, FF one by one
+  single.Jump(2);
+  bool fromTwo = true, fromThree = false, fromFF = false;
+  single << fromTwo << fromThree << fromFF;
+  EXPECT_FALSE(fromTwo);
+  EXPECT_TRUE(fromThree);
+  EXPECT_TRUE(fromFF);
 }
 
 TEST(QvSerializer, UnsignedLongReadsBackZeroExtended) {
