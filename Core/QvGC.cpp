@@ -187,7 +187,7 @@ void Mark() {
       }
     }
   };
-  if (GGCRoot->GetIndex() < slots) walk(GGCRoot->GetIndex());
+  if (GGCRoot && GGCRoot->GetIndex() < slots) walk(GGCRoot->GetIndex());  // none before start, after exit
   for (const QvGCItem& item : GRefList) {
     if (!inside(item) || marked(item.uMasterIndex)) continue;
     const QvObject* master = ObjectAt(item.uMasterIndex);

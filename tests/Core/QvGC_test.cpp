@@ -350,6 +350,11 @@ TEST_F(GCTest, WithoutARootReferencesAreRefusedWithALogLine) {
   EXPECT_EQ(out, "[CoreError] No GC root: the reference to [b] is ignored\n");
   EXPECT_EQ(GetRefListCount(), 0u);
   EXPECT_TRUE(Alive(b));
+
+  bool result = false;  // a script may still ask for a collection: there is nothing to collect
+  EXPECT_EQ(Collect(result), Begin(0, 0) + kQuietRun);
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(Alive(a) && Alive(b));
 }
 
 TEST_F(GCTest, SlotFunctionsRefuseIndicesPastTheirArrays) {
