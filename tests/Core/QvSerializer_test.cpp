@@ -155,6 +155,18 @@ TEST(QvSerializer, UnsignedLongReadsBackZeroExtended) {
   EXPECT_EQ(v, 1UL);
 }
 
+TEST(QvSerializer, ATextInAWritableBufferIsWrittenAsItsOwnBytes) {
+  TName kept("MainCamera");  // an interned spelling that differs in case
+  char text[] = "MAINCAMERA";
+  char* pointer = text;
+  QvDataBuffer stream;
+  QvBinWriter writer(&stream);
+  writer.Write(text);
+  writer.Write(pointer);
+  const std::string upper = "0A 00 00 00 4D 41 49 4E 43 41 4D 45 52 41";
+  EXPECT_EQ(Hex(stream), upper + " " + upper);
+}
+
 TEST(QvSerializer, ANullTextWritesAZeroCount) {
   QvDataBuffer stream;
   QvBinWriter writer(&stream);
