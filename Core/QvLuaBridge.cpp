@@ -110,9 +110,9 @@ void QvLuaClassInfoResponsor::OnAddFunction(QvClass* pClass, const TName& name) 
 
 void SetCoreScriptModule(lua_CFunction open) { s_pfnOpenCore = open; }
 
-void InitPortLuaSystem() {
+bool InitPortLuaSystem() {
   QvIScriptEngine* engine = QvIScriptEngine::CreateScriptEngine();
-  if (!engine->Init()) return;
+  if (!engine->Init()) return false;
   lua_State* L = engine->Runtime();
   CaptureStringFormat(L);
   if (s_pfnOpenCore) {
@@ -139,6 +139,7 @@ void InitPortLuaSystem() {
   SWIG_Lua_SetFieldFallbacks(GetLuaTableProperty, SetLuaTableProperty);
   g_ScriptHooks.InitScript = InitScriptHook;
   g_ScriptHooks.DeliverCreateEvents = &QvScriptComponent::DeferredInvokeScriptComponentCreate;
+  return true;
 }
 
 void UnitPortLuaSystem() {

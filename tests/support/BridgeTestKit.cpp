@@ -66,8 +66,7 @@ void BridgeTest::SetUp() {
     if (!pClass->m_pNativePropertyVersion) pClass->RefreshVersion();
   }
   SetCoreScriptModule(luaopen_TestCore);
-  InitPortLuaSystem();
-  ASSERT_NE(g_pScriptEngine, nullptr);
+  ASSERT_TRUE(InitPortLuaSystem());
   L = g_pScriptEngine->Runtime();
   ASSERT_NE(L, nullptr);
   m_Dir.MakeDir("Src/");
