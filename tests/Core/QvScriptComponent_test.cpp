@@ -242,6 +242,29 @@ TEST_F(QvScriptComponentTest, HooksSeeInstanceAndTableAndTheirErrorsAreCaught) {
   DestroyObject(copy);
 }
 
+TEST_F(QvScriptComponentTest, InstancesTravelInsideObjectRecords) {
+  ASSERT_TRUE(DefineClass("Enemy", kEnemy));
+  QvObject* enemy = CreateObject("QvObject", "Enemy");
+  SetGlobalRef("e", enemy->GetScript());
+  Lua("e.hp = 42 e.loot = {gold = 3}");
+  QvDataBuffer buffer;
+  QvBinWriter writer(&buffer);
+  ASSERT_TRUE(writer.DumpObject(enemy));
+  ExpectEmptyStack();
+
+  QvBinReader reader(&buffer);
+  QvObject* copy = reader.LoadObject();
+  ExpectEmptyStack();
+  ASSERT_NE(copy, nullptr);
+  QvScriptComponent* component = Component(copy, "Enemy");
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(copy->GetScript(), component->GetScript());
+  SetGlobalRef("c", copy->GetScript());
+  EXPECT_EQ(Lua("return c ~= e and c.hp .. ' ' .. c.loot.gold .. ' ' .. c:Version()"), "42 3 1");
+  Frame();
+  EXPECT_EQ(ScriptLog(), "Create:42 Create:42");
+}
+
 TEST_F(QvScriptComponentTest, SavedTextsAreDataOnly) {
   ASSERT_TRUE(DefineClass("Unit", "Unit = {}"));
   QvScriptComponent* component = static_cast<QvScriptComponent*>(CreateComponent("QvScriptComponent"));
