@@ -1,9 +1,10 @@
 #include "Core/QvLuaText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <lua.hpp>
@@ -81,12 +82,13 @@ void AppendNumber(std::string& out, double v) {
     out += v > 0 ? "(1/0)" : "(-1/0)";
     return;
   }
+  // The shortest text that reads back exactly tells how many digits are needed.
   char text[40];
-  for (int precision = 6; precision <= 17; ++precision) {
-    std::snprintf(text, sizeof text, "%.*g", precision, v);
-    if (std::strtod(text, nullptr) == v) break;
-  }
-  out += text;
+  std::to_chars_result r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* c = text; c < r.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9';
+  r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, std::max(6, digits));
+  out.append(text, size_t(r.ptr - text));
 }
 
 }  // namespace
