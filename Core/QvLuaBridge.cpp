@@ -148,9 +148,11 @@ void UnitPortLuaSystem() {
   g_ScriptHooks.DeliverCreateEvents = nullptr;
   SWIG_Lua_SetFieldFallbacks(nullptr, nullptr);
   SetScriptObjectPusher(nullptr);
-  // Class references and queued events die with the state.
+  // Class references, instances and queued events die with the state.
   g_mScriptClasses.clear();
   g_lDeferredInvokeComps.clear();
+  QvObjectIterator it(QvScriptComponent::StaticGetNativeClassName(), false);
+  for (it.Begin(); !it.IsEnd(); ++it) static_cast<QvScriptComponent*>(*it)->ForgetScript();
   QvIScriptEngine::DestroyScriptEngine();
   SWIG_Lua_FreeRecordPool();
 }

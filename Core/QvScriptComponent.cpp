@@ -310,6 +310,12 @@ void QvScriptComponent::CleanScriptContent() {
   if (lua_State* L = State()) luaL_unref(L, LUA_REGISTRYINDEX, instance);
 }
 
+void QvScriptComponent::ForgetScript() {
+  if (m_pOwner && m_pOwner->m_nScriptObj == m_nScript) m_pOwner->m_nScriptObj = InvalidScriptObj;
+  m_nScript = InvalidScriptObj;
+  m_nScriptClass = InvalidScriptObj;
+}
+
 void QvScriptComponent::CustomTick() { InvokeEvent("Tick"); }
 
 QvNameList QvScriptComponent::SaveExclusions() const {
