@@ -54,7 +54,9 @@ bool IsIdentifier(const char* s, size_t n) {
   return !IsReservedWord(s, n);
 }
 
-bool KeyIs(const char* key, size_t n, const char* text) { return std::strlen(text) == n && std::memcmp(key, text, n) == 0; }
+bool KeyIs(const char* key, size_t n, const char* text) {
+  return std::strlen(text) == n && std::memcmp(key, text, n) == 0;
+}
 
 bool SameTextNoCase(const char* a, size_t n, const QvStringA& b) {
   if (b.Length() != n) return false;
@@ -92,6 +94,10 @@ void AppendNumber(std::string& out, double v) {
 }
 
 }  // namespace
+
+const char* LuaErrorText(lua_State* L) {
+  return lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
+}
 
 void PushRawGlobal(lua_State* L, const char* name) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
@@ -216,7 +222,7 @@ class TextWriter {
     lua_pushvalue(L, -2);
     if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
       WriteLog("CoreError", "Serialize field [%s] failed! %s", key ? key : "?",
-               lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)");
+               LuaErrorText(L));
       lua_pop(L, 1);
       return false;
     }
@@ -291,7 +297,7 @@ bool LoadLuaText(lua_State* L, const char* text, size_t size, const char* chunkN
   }
   lua_setupvalue(L, -2, 1);  // a main chunk's one upvalue is its environment
   if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
-    error = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
+    error = LuaErrorText(L);
     lua_pop(L, 1);
     return false;
   }

@@ -176,7 +176,8 @@ TEST_F(QvScriptComponentTest, MissingAndFailingMethodsAreLoggedEveryTime) {
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[CoreError] Invoke lua class [Quiet] function [Create] Failed! "), std::string::npos) << log;
   EXPECT_NE(log.find("bad start"), std::string::npos) << log;
-  const std::string missingTick = "[CoreError] Invoke lua class [Quiet] function [Tick] Failed, because this isn't function!!!";
+  const std::string missingTick =
+      "[CoreError] Invoke lua class [Quiet] function [Tick] Failed, because this isn't function!!!";
   size_t first = log.find(missingTick);
   ASSERT_NE(first, std::string::npos) << log;
   EXPECT_NE(log.find(missingTick, first + 1), std::string::npos) << log;
