@@ -1,5 +1,7 @@
 #include "ClientEngine/RenderStates.h"
 
+#include "ClientEngine/RenderCommands.h"
+
 namespace nsQV {
 
 QvBlendState::QvBlendState(const SBlendDesc& desc) : m_desc(desc) { InitRenderResource(); }
@@ -26,12 +28,31 @@ void SamplerState::ReleaseDeviceResourceImpl() {
   m_handle = nullptr;
 }
 
-// The handle is made on first attach and rebuilt when the settings change.
+namespace {
+
+// Rebuilds a sampler's handle from a copy of the settings: the main thread keeps the state's
+// own descriptor, the render side owns the handle.
+class AttachSamplerCmd final : public TRenderCommand<AttachSamplerCmd> {
+ public:
+  AttachSamplerCmd(SamplerState* pState, const SSamplerDesc& desc) : m_pState(pState), m_desc(desc) {}
+  void Execute() {
+    RI_DestroySampler(m_pState->m_handle);
+    m_pState->m_handle = RI_CreateSampler(m_desc);
+  }
+
+ private:
+  SamplerState* m_pState;
+  SSamplerDesc m_desc;
+};
+
+}  // namespace
+
+// The handle is made on first attach and rebuilt when the settings change (main thread).
 void SamplerState::AttachSampler(const SSamplerDesc& desc) {
   if (IsInitialized() && desc == m_desc) return;
   m_desc = desc;
-  m_bInitialized = false;
-  InitRenderResource();
+  EnqueueRenderCommand<AttachSamplerCmd>(this, desc);
+  m_bInitialized = true;
 }
 
 QvBlendState* CreateState(const SBlendDesc& desc) {

@@ -261,7 +261,10 @@ QvListProperty::~QvListProperty() { nsQV::DestroyObject(m_pPropType); }
 
 bool QvListProperty::CustomSerialize(QvSerializer& serializer) {
   if (!QvObjectProperty::CustomSerialize(serializer) || serializer.IsWriter() || !m_pPropType) return true;
-  if (!m_pPropType->GetNativeClass()->Is(QvProperty::StaticGetNativeClassName())) {
+  // The cell was read as an object value: look at what it is before using it as a descriptor.
+  const QvObject* element;
+  std::memcpy(&element, &m_pPropType, sizeof element);
+  if (!element->GetNativeClass()->Is(QvProperty::StaticGetNativeClassName())) {
     m_pPropType = nullptr;  // not a descriptor; whatever it is, the list has no element
     return false;
   }

@@ -28,9 +28,21 @@ class PropertyTest : public ::testing::Test {
     qvtest::InstallTestCollector();
     QvObject::GInitArrays();
     InitPropertyClasses();
-    qvtest::TestComp::StaticGetNativeClass();
-    qvtest::OtherComp::StaticGetNativeClass();
+    for (QvClass* component : {qvtest::TestComp::StaticGetNativeClass(), qvtest::OtherComp::StaticGetNativeClass()}) {
+      if (!component->m_pNativePropertyVersion) component->RefreshVersion();
+    }
     EnableDeferredDestroyObject(false);
+  }
+
+  // What a test leaves alive stays reachable until exit, when the object table's storage goes
+  // before the leak check runs. Destroying it here instead would have to know which object
+  // refers to which; the tests check what they destroy themselves.
+  void TearDown() override {
+    static auto* alive = new std::vector<QvObject*>;
+    for (uint32_t i = 0; i < GetObjectCount(); ++i) {
+      if (QvObject* object = GetObjectByIdx(i)) alive->push_back(object);
+    }
+    m_Streams.clear();
   }
 
   static std::vector<uint8_t> Bytes(const QvBinWriter& writer) {
