@@ -373,12 +373,17 @@ void ReloadScript(const TName& name) {
   lua_State* L = State();
   if (!L || !g_mScriptClasses.count(name)) return;
   const TName file = GetScriptClassFile(name);
+  // Saved copies take the new class; should the file fail now, the old one still gives them "Destroy".
+  lua_rawgeti(L, LUA_REGISTRYINDEX, GetScriptClass(name));
+  const int oldClass = luaL_ref(L, LUA_REGISTRYINDEX);
   UnRegistScriptClass(name);
   RegistScriptClass(name, file.GetString());
+  const int savedClass = GetScriptClass(name) != InvalidScriptObj ? GetScriptClass(name) : oldClass;
 
   // Events below may create and destroy components: work on a snapshot, checked slot by slot.
   std::vector<DeferredInvoke> components;
-  for (QvObjectIterator it(QvScriptComponent::StaticGetNativeClassName(), false); !it.IsEnd(); ++it) {
+  QvObjectIterator it(QvScriptComponent::StaticGetNativeClassName(), false);
+  for (it.Begin(); !it.IsEnd(); ++it) {
     if ((*it)->GetName() == name) components.push_back({(*it)->GetIndex(), static_cast<QvScriptComponent*>(*it)});
   }
   for (const DeferredInvoke& entry : components) {
@@ -391,11 +396,8 @@ void ReloadScript(const TName& name) {
       lua_pop(L, 1);
       std::string error;
       if (LoadLuaText(L, text.data(), text.size(), name.GetString(), error)) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, GetScriptClass(name));
-        if (lua_istable(L, -1))
-          lua_setmetatable(L, -2);
-        else
-          lua_pop(L, 1);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, savedClass);
+        lua_setmetatable(L, -2);
         saved = luaL_ref(L, LUA_REGISTRYINDEX);
       }
     }
@@ -416,6 +418,7 @@ void ReloadScript(const TName& name) {
       if (script && script != component) script->LinkWithOwner();
     }
   }
+  luaL_unref(L, LUA_REGISTRYINDEX, oldClass);
 }
 
 }  // namespace nsQV
