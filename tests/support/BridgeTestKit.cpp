@@ -59,6 +59,15 @@ int luaopen_TestCore(lua_State* L) {
 void BridgeTest::SetUp() {
   ObjectTest::SetUp();
   QvClass::AddPropertyTypeClass("object", "TestObjectProperty", TName());
+  StartScripts();
+}
+
+void BridgeTest::TearDown() {
+  ObjectTest::TearDown();
+  StopScripts();
+}
+
+void ScriptSide::StartScripts() {
   SetCoreScriptModule(luaopen_TestCore);
   InitPortLuaSystem();
   ASSERT_NE(g_pScriptEngine, nullptr);
@@ -71,26 +80,25 @@ void BridgeTest::SetUp() {
   SetObjectSystemRunning(true);
 }
 
-void BridgeTest::TearDown() {
-  ObjectTest::TearDown();
+void ScriptSide::StopScripts() {
   SetObjectSystemRunning(false);
   SetFrameClock(nullptr);
   UnitPortLuaSystem();
   QvFileSystem::SetResourcePath("");
 }
 
-std::string BridgeTest::Lua(const std::string& code) {
+std::string ScriptSide::Lua(const std::string& code) {
   ExpectEmptyStack();
   return LuaEval(L, code);
 }
 
-void BridgeTest::SetGlobalObject(const char* name, QvObject* object) {
+void ScriptSide::SetGlobalObject(const char* name, QvObject* object) {
   PushObject(L, object);
   lua_setglobal(L, name);
   ExpectEmptyStack();
 }
 
-bool BridgeTest::DefineClass(const char* name, const std::string& source, const char* file) {
+bool ScriptSide::DefineClass(const char* name, const std::string& source, const char* file) {
   std::string path = file ? file : std::string("Src/") + name + ".lua";
   m_Dir.WriteFile(path, source);
   bool ok = RegistScriptClass(name, path.c_str());
@@ -98,12 +106,12 @@ bool BridgeTest::DefineClass(const char* name, const std::string& source, const 
   return ok;
 }
 
-void BridgeTest::Frame() {
+void ScriptSide::Frame() {
   s_dClock += 1.0 / 30;
   MainLoop();
   ExpectEmptyStack();
 }
 
-std::string BridgeTest::ScriptLog() { return Lua("return table.concat(log, ' ')"); }
+std::string ScriptSide::ScriptLog() { return Lua("return table.concat(log, ' ')"); }
 
 }  // namespace qvtest
