@@ -57,24 +57,34 @@ bool QvTransformComponent::HasChild(const QvTransformComponent* child, bool) con
 }
 
 bool QvTransformComponent::IsTickedBy(const QvObject* node) const {
-  // Whatever ticks an object: its owner, and for a listed transform its list parent. Owners
-  // that own each other elsewhere must not hang the climb, hence the bound.
-  std::vector<const QvObject*> branches;
+  // Whatever ticks an object: its owner, and for a listed transform its list parent. The climb
+  // takes both; owners that own each other elsewhere must not hang it, hence the bound.
+  std::vector<const QvTransformComponent*> pending;  // list parents still to climb
   const QvObject* at = this;
-  for (uint32_t steps = 2 * GetObjectCount() + 2; at && steps > 0; --steps) {
+  const QvComponent* component = this;
+  const QvTransformComponent* transform = this;
+  for (uint32_t steps = 2 * GetObjectCount() + 2; steps > 0; --steps) {
     if (at == node) return true;
-    const QvObject* owner = nullptr;
-    const QvObject* parent = nullptr;
-    if (const auto* component = dynamic_cast<const QvComponent*>(at)) owner = component->m_pOwner;
-    if (const auto* transform = dynamic_cast<const QvTransformComponent*>(at)) {
-      if (!transform->m_bOwnerLink) parent = transform->m_pParent;
+    const QvTransformComponent* parent = transform && !transform->m_bOwnerLink ? transform->m_pParent : nullptr;
+    const QvObject* owner = component ? component->m_pOwner : nullptr;
+    if (owner) {
+      if (parent) pending.push_back(parent);
+      if (transform && transform->m_bOwnerLink) {
+        transform = transform->m_pParent;  // the owner itself
+        component = transform;
+      } else {
+        component = dynamic_cast<const QvComponent*>(owner);
+        transform = component ? dynamic_cast<const QvTransformComponent*>(owner) : nullptr;
+      }
+      at = owner;
+      continue;
     }
-    if (owner && parent) branches.push_back(parent);
-    at = owner ? owner : parent;
-    if (!at && !branches.empty()) {
-      at = branches.back();
-      branches.pop_back();
+    if (!parent) {
+      if (pending.empty()) return false;
+      parent = pending.back();
+      pending.pop_back();
     }
+    at = component = transform = parent;
   }
   return false;
 }
@@ -111,7 +121,7 @@ void QvTransformComponent::Detach(QvTransformComponent* child) {
 
 void QvTransformComponent::AttachTo(QvTransformComponent* parent) {
   // Checked before leaving the old parent, so a refused move leaves the component in place.
-  if (!parent || parent == m_pParent || parent->IsTickedBy(this)) return;
+  if (!parent || parent == GetParent() || parent->IsTickedBy(this)) return;
   LeaveList();
   parent->Attach(this);
 }

@@ -1,5 +1,6 @@
 // Ticking a tree of transform components beside a flat loop that composes the same placements
-// over arrays in parent-first order: the gap is what the object tick costs per node.
+// over arrays in parent-first order: the gap is what the object tick costs per node. And
+// attaching many children to one parent beside prepending to a plain intrusive list.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -46,26 +47,34 @@ QuatTransform NodePlacement(int i) {
   return t;
 }
 
-struct Tree {
-  std::vector<QvTransformComponent*> nodes;
-  Tree() {
+QvTransformComponent* NewNode() {
+  static const bool started = [] {
     QvObject::GInitArrays();
     InitPropertyClasses();
-    const std::vector<int> parents = TreeShape();
-    for (int i = 0; i < kNodes; ++i) {
-      auto* node = static_cast<QvTransformComponent*>(CreateComponent("QvTransformComponent"));
-      node->m_tmLocal = NodePlacement(i);
-      if (parents[i] >= 0) nodes[parents[i]]->Attach(node);
-      nodes.push_back(node);
-    }
+    return true;
+  }();
+  (void)started;
+  return static_cast<QvTransformComponent*>(CreateComponent("QvTransformComponent"));
+}
+
+// The tree's nodes, parent-first; the root first.
+std::vector<QvTransformComponent*> MakeTree() {
+  const std::vector<int> parents = TreeShape();
+  std::vector<QvTransformComponent*> nodes;
+  for (int i = 0; i < kNodes; ++i) {
+    QvTransformComponent* node = NewNode();
+    node->m_tmLocal = NodePlacement(i);
+    if (parents[i] >= 0) nodes[parents[i]]->Attach(node);
+    nodes.push_back(node);
   }
-};
+  return nodes;
+}
 
 void BM_TickTransformTree(benchmark::State& state) {
-  static Tree tree;
+  static const std::vector<QvTransformComponent*> tree = MakeTree();
   for (auto _ : state) {
-    tree.nodes[0]->Tick();
-    benchmark::DoNotOptimize(tree.nodes.back()->GetWorldMatrix());
+    tree[0]->Tick();
+    benchmark::DoNotOptimize(tree.back()->GetWorldMatrix());
   }
   state.SetItemsProcessed(state.iterations() * kNodes);
 }
@@ -90,5 +99,47 @@ void BM_ComposePlacementArrays(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNodes);
 }
 BENCHMARK(BM_ComposePlacementArrays);
+
+// Attaching many children to one parent, as the holder of launched effects does.
+constexpr int kSiblings = 1000;
+
+void BM_AttachSiblings(benchmark::State& state) {
+  std::vector<QvTransformComponent*> nodes;
+  for (int i = 0; i <= kSiblings; ++i) nodes.push_back(NewNode());
+  QvTransformComponent* parent = nodes[0];
+  for (auto _ : state) {
+    for (int i = 1; i <= kSiblings; ++i) parent->Attach(nodes[i]);
+    state.PauseTiming();
+    parent->ClearRelation();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kSiblings);
+  parent->ClearRelation();
+}
+BENCHMARK(BM_AttachSiblings);
+
+struct PlainNode {
+  PlainNode* parent = nullptr;
+  PlainNode* next = nullptr;
+  PlainNode* children = nullptr;
+};
+
+void BM_PrependPlainSiblings(benchmark::State& state) {
+  std::vector<PlainNode> nodes(kSiblings + 1);
+  for (auto _ : state) {
+    PlainNode& parent = nodes[0];
+    for (int i = 1; i <= kSiblings; ++i) {
+      nodes[i].next = parent.children;
+      nodes[i].parent = &parent;
+      parent.children = &nodes[i];
+    }
+    benchmark::DoNotOptimize(parent.children);
+    state.PauseTiming();
+    parent.children = nullptr;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kSiblings);
+}
+BENCHMARK(BM_PrependPlainSiblings);
 
 }  // namespace
