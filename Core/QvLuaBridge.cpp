@@ -5,10 +5,12 @@
 #include "Core/QvComponent.h"
 #include "Core/QvHooks.h"
 #include "Core/QvLog.h"
+#include "Core/QvLuaBind.h"
 #include "Core/QvLuaRuntime.h"
 #include "Core/QvLuaText.h"
 #include "Core/QvScriptComponent.h"
 #include "Core/QvScriptEngine.h"
+#include "Core/QvValueProperty.h"
 
 namespace nsQV {
 
@@ -118,6 +120,9 @@ void InitPortLuaSystem() {
     s_pfnOpenCore(L);
     lua_settop(L, top);
   }
+  g_mLuaAccessor[TName("int")] = {Object_Int_get, Object_Int_set};
+  g_mLuaAccessor[TName("function")] = {Object_Function_get, Object_Name_set};
+  g_mLuaAccessor[TName("name")] = {Object_Name_get, Object_Name_set};
   g_mLuaAccessor[TName("object")] = {Object_Object_get, Object_Object_set};
   QvClass::SetClassInfoResponsor(new QvLuaClassInfoResponsor(L));
 
@@ -174,6 +179,51 @@ void SetLuaTableProperty(lua_State* L) {
   lua_pop(L, 1);
 }
 
+namespace {
+// The value at argument 2 failed the setter's kind check.
+int ValueKindError(lua_State* L, const char* expected) {
+  lua_pushfstring(L, "Error in %s (arg %d), expected '%s' got '%s'", PropertyName(), 2, expected,
+                  SWIG_Lua_typename(L, 2));
+  return lua_error(L);
+}
+}  // namespace
+
+int Object_Int_get(lua_State* L) {
+  QvObject* object = nullptr;
+  if (!ObjectArg(L, "Object_Int_get", 1, object)) return lua_error(L);
+  int value = 0;
+  InternalGetPropValue(object, TName(PropertyName()), value, 0);
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int Object_Int_set(lua_State* L) {
+  QvObject* object = nullptr;
+  if (!ObjectArg(L, "Object_Int_set", 2, object)) return lua_error(L);
+  if (lua_type(L, 2) != LUA_TNUMBER) return ValueKindError(L, "nsQV::QvInt");
+  // Toward zero, saturating at the int32 range; NaN gives 0.
+  const int value = QvLuaToNumber<int>(lua_tonumber(L, 2));
+  InternalSetPropValue(object, TName(PropertyName()), value, 0);
+  return 0;
+}
+
+int Object_Name_get(lua_State* L) {
+  QvObject* object = nullptr;
+  if (!ObjectArg(L, "Object_Name_get", 1, object)) return lua_error(L);
+  TName value;
+  InternalGetPropValue(object, TName(PropertyName()), value, 0);
+  lua_pushstring(L, value.IsValid() ? value.GetString() : "");
+  return 1;
+}
+
+int Object_Name_set(lua_State* L) {
+  QvObject* object = nullptr;
+  if (!ObjectArg(L, "Object_Name_set", 2, object)) return lua_error(L);
+  if (!lua_isstring(L, 2)) return ValueKindError(L, "nsQV::QvName");
+  if (object) InternalSetPropValue(object, TName(PropertyName()), TName(lua_tostring(L, 2)), 0);
+  return 0;
+}
+
 int Object_Object_get(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Object_get", 1, object)) return lua_error(L);
@@ -189,12 +239,8 @@ int Object_Object_get(lua_State* L) {
 int Object_Object_set(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Object_set", 2, object)) return lua_error(L);
+  if (!lua_isuserdata(L, 2) && !lua_isnil(L, 2)) return ValueKindError(L, "nsQV::QvObject *");
   void* value = nullptr;
-  if (!lua_isuserdata(L, 2) && !lua_isnil(L, 2)) {
-    lua_pushfstring(L, "Error in %s (arg %d), expected '%s' got '%s'", PropertyName(), 2, "nsQV::QvObject *",
-                    SWIG_Lua_typename(L, 2));
-    return lua_error(L);
-  }
   if (SWIG_Lua_ConvertPtr(L, 2, &value, ObjectType(), 0) != 0) {
     lua_pushfstring(L, "Error in %s (arg %d), expected '%s' got '%s'", "Object_Object_set", 2, ObjectType()->str,
                     SWIG_Lua_typename(L, 2));
@@ -204,13 +250,17 @@ int Object_Object_set(lua_State* L) {
   return 0;
 }
 
-// The script function a dynamic function stands for: the global of that name.
+// The script function behind the field: the global named by a "function" property's value, or
+// for a dynamic function the global of its own name.
 int Object_Function_get(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Function_get", 1, object)) return lua_error(L);
-  const char* name = PropertyName();
-  if (object && object->HasDynamicFunction(TName(name)))
-    PushRawGlobal(L, name);
+  const TName key(PropertyName());
+  TName function;
+  if (InternalGetPropValue(object, key, function, 0))
+    PushRawGlobal(L, function.IsValid() ? function.GetString() : "");
+  else if (object && object->HasDynamicFunction(key))
+    PushRawGlobal(L, key.GetString());
   else
     lua_pushnil(L);
   return 1;

@@ -51,6 +51,10 @@ int GetLuaTableProperty(lua_State* L);
 void SetLuaTableProperty(lua_State* L);
 
 // Field accessors; the property name is the key being read or written (g_cur_var).
+int Object_Int_get(lua_State* L);
+int Object_Int_set(lua_State* L);
+int Object_Name_get(lua_State* L);
+int Object_Name_set(lua_State* L);
 int Object_Object_get(lua_State* L);
 int Object_Object_set(lua_State* L);
 int Object_Function_get(lua_State* L);

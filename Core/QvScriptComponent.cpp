@@ -23,43 +23,36 @@ const char* ErrorText(lua_State* L) {
   return lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
 }
 
-// (handler, table, key): the handler's result.
-int CallIndexHandler(lua_State* L) {
-  lua_call(L, 2, 1);
+// (table, name as a light userdata): the field as Lua finds it, metamethods included.
+int GetFieldOf(lua_State* L) {
+  lua_getfield(L, 1, static_cast<const char*>(lua_touserdata(L, 2)));
   return 1;
 }
 
-// Pushes t[name] for the table at `index` as Lua would find it. Chains of __index tables are
-// followed without any call; an __index function is called in protected mode, and its error
-// gives nil.
+// Pushes t[name] for the table at `index`; an error raised on the way gives nil.
 void PushField(lua_State* L, int index, const char* name) {
   lua_pushvalue(L, index);
-  for (int depth = 0; depth < 100 && lua_istable(L, -1); ++depth) {
-    lua_pushstring(L, name);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
-      lua_remove(L, -2);
-      return;
-    }
-    lua_pushliteral(L, "__index");
-    lua_rawget(L, -2);  // table, nil, metatable, handler
-    lua_replace(L, -3);
+  lua_pushcfunction(L, GetFieldOf);
+  lua_insert(L, -2);
+  lua_pushlightuserdata(L, const_cast<char*>(name));
+  if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
     lua_pop(L, 1);
-    if (lua_isfunction(L, -1)) {
-      lua_pushcfunction(L, CallIndexHandler);
-      lua_insert(L, -3);
-      lua_insert(L, -2);
-      lua_pushstring(L, name);
-      if (lua_pcall(L, 3, 1, 0) != LUA_OK) {
-        lua_pop(L, 1);
-        lua_pushnil(L);
-      }
-      return;
-    }
-    lua_remove(L, -2);
+    lua_pushnil(L);
   }
-  lua_pop(L, 1);
-  lua_pushnil(L);
+}
+
+// (instance, method name as a light userdata[, argument]): calls the method with the instance
+// (and the argument) and gives nothing back, or false when the instance has no such method.
+int CallMethod(lua_State* L) {
+  lua_getfield(L, 1, static_cast<const char*>(lua_touserdata(L, 2)));
+  if (!lua_isfunction(L, -1)) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  lua_insert(L, 1);
+  lua_remove(L, 3);
+  lua_call(L, lua_gettop(L) - 1, 0);
+  return 0;
 }
 
 }  // namespace
@@ -144,26 +137,27 @@ namespace {
 
 // The method call of both _InvokeEvent forms; `argument` is pushed when it is not LUA_NOREF.
 void Invoke(lua_State* L, int instance, const char* method, int argument, const char* className) {
-  const int top = lua_gettop(L);
+  lua_pushcfunction(L, CallMethod);
   lua_rawgeti(L, LUA_REGISTRYINDEX, instance);
-  if (lua_istable(L, -1))
-    PushField(L, -1, method);
-  else
-    lua_pushnil(L);
-  if (!lua_isfunction(L, -1)) {
+  const bool isTable = lua_istable(L, -1);
+  lua_pushlightuserdata(L, const_cast<char*>(method));
+  int nargs = 2;
+  if (argument != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, argument);
+    nargs = 3;
+  }
+  if (!isTable) {
+    lua_pop(L, nargs + 1);
+    lua_pushboolean(L, 0);
+  } else if (lua_pcall(L, nargs, 1, 0) != LUA_OK) {
+    WriteLog("CoreError", "Invoke lua class [%s] function [%s] Failed! %s", className, method, ErrorText(L));
+    lua_pop(L, 1);
+    return;
+  }
+  if (lua_isboolean(L, -1))
     WriteLog("CoreError", "Invoke lua class [%s] function [%s] Failed, because this isn't function!!!", className,
              method);
-  } else {
-    lua_pushvalue(L, -2);
-    int nargs = 1;
-    if (argument != LUA_NOREF) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, argument);
-      nargs = 2;
-    }
-    if (lua_pcall(L, nargs, 0, 0) != LUA_OK)
-      WriteLog("CoreError", "Invoke lua class [%s] function [%s] Failed! %s", className, method, ErrorText(L));
-  }
-  lua_settop(L, top);
+  lua_pop(L, 1);
 }
 
 }  // namespace

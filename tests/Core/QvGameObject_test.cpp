@@ -28,17 +28,22 @@ int WorldX(lua_State* L) {
   return 1;
 }
 
-class GameObjectTest : public proptest::PropertyTest, protected qvtest::ScriptSide {
+// The byte helpers of the property tests.
+struct Wire : proptest::PropertyTest {
+  using PropertyTest::Cat;
+  using PropertyTest::Stream;
+  using PropertyTest::Text;
+  using PropertyTest::U32;
+  using PropertyTest::Write;
+};
+
+class GameObjectTest : public qvtest::BridgeTest {
  protected:
   void SetUp() override {
-    PropertyTest::SetUp();
-    StartScripts();
+    BridgeTest::SetUp();
+    EnableDeferredDestroyObject(false);
     lua_register(L, "WorldX", WorldX);
     for (const char* name : {"Idle", "Walk", "Run"}) ASSERT_TRUE(DefineClass(name, StateClass(name)));
-  }
-  void TearDown() override {
-    qvtest::DestroyTestObjects();
-    StopScripts();
   }
   static QvGameObject* NewGameObject(const char* name = "Hero") {
     auto* go = static_cast<QvGameObject*>(CreateObject("QvGameObject"));
@@ -279,14 +284,15 @@ TEST_F(GameObjectTest, RecordsCarryPlacementAndStatesButNoTransitionsOrCurrentSt
   Frame();
   Events();
 
-  const auto bytes = Write([&](QvSerializer& w) { w.DumpObject(go); });
-  const auto head = Cat({Text("QvGameObject"), U32(0), U32(0xFFFFFFFF), U32(0), Text("Hero"), U32(2),
-                         Text("QvStateComponent"), U32(0), U32(0xFFFFFFFF), U32(0), Text("Idle"), U32(0)});
+  const auto bytes = Wire::Write([&](QvSerializer& w) { w.DumpObject(go); });
+  const auto head = Wire::Cat({Wire::Text("QvGameObject"), Wire::U32(0), Wire::U32(0xFFFFFFFF), Wire::U32(0),
+                               Wire::Text("Hero"), Wire::U32(2), Wire::Text("QvStateComponent"), Wire::U32(0),
+                               Wire::U32(0xFFFFFFFF), Wire::U32(0), Wire::Text("Idle"), Wire::U32(0)});
   ASSERT_GT(bytes.size(), head.size() + 40);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + head.size()), head);
   EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - 40, &go->m_tmLocal.trans, 12), 0);
 
-  QvBinReader reader(Stream(bytes));
+  QvBinReader reader(Wire::Stream(bytes));
   QvObject* read = reader.LoadObject();
   ASSERT_NE(read, nullptr);
   ASSERT_TRUE(read->GetNativeClass()->Is(QvGameObject::StaticGetNativeClass()));

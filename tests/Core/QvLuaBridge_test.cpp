@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Core/QvLuaRuntime.h"
+#include "Core/QvValueProperty.h"
 #include "support/BridgeTestKit.h"
 
 namespace {
@@ -20,7 +21,7 @@ class QvLuaBridgeTest : public BridgeTest {
     if (!GetClass("Blade")) {
       EXPECT_NE(CreateClassObject("Blade", "QvComponent"), nullptr);
       EXPECT_TRUE(AddClassDynamicProperty("Blade", "target", "object", 1, "Base", 7));
-      EXPECT_TRUE(AddClassDynamicProperty("Blade", "level", "testint", 1, "Base", 7));
+      EXPECT_TRUE(AddClassDynamicProperty("Blade", "level", "float", 1, "Base", 7));
       EXPECT_TRUE(AddClassDynamicFunction("Blade", "Slash"));
       ExpectEmptyStack();
     }
@@ -32,7 +33,7 @@ class QvLuaBridgeTest : public BridgeTest {
 };
 
 TEST_F(QvLuaBridgeTest, ObjectsArePushedTypedByTheirNativeClass) {
-  SetGlobalObject("plain", CreateObject("TestObject"));
+  SetGlobalObject("plain", CreateObject("QvObject"));
   SetGlobalObject("comp", CreateObject("TestComp"));
   SetGlobalObject("script", CreateComponent("QvScriptComponent"));
   SetGlobalObject("none", nullptr);
@@ -47,11 +48,11 @@ TEST_F(QvLuaBridgeTest, ObjectsArePushedTypedByTheirNativeClass) {
 }
 
 TEST_F(QvLuaBridgeTest, UndefinedFieldsGoToTheMainScriptTable) {
-  SetGlobalObject("bare", CreateObject("TestObject"));
+  SetGlobalObject("bare", CreateObject("QvObject"));
   EXPECT_EQ(Lua("bare.note = 'lost' return bare.note"), "nil");
 
   ASSERT_TRUE(DefineClass("Pet", "Pet = {} function Pet:Speak() return 'says ' .. self.word end"));
-  QvObject* dog = CreateObject("TestObject", "Pet");
+  QvObject* dog = CreateObject("QvObject", "Pet");
   SetGlobalObject("dog", dog);
   EXPECT_EQ(Lua("dog.word = 'woof' return dog.word"), "woof");
   lua_rawgeti(L, LUA_REGISTRYINDEX, dog->GetScript());
@@ -64,8 +65,8 @@ TEST_F(QvLuaBridgeTest, UndefinedFieldsGoToTheMainScriptTable) {
 
 TEST_F(QvLuaBridgeTest, ObjectPropertiesAreFieldsTypedQvObject) {
   // Targets first: the test collector needs referenced objects to outlive their referrers.
-  QvObject* hero = CreateObject("TestObject");
-  SetGlobalObject("other", CreateObject("TestObject"));
+  QvObject* hero = CreateObject("QvObject");
+  SetGlobalObject("other", CreateObject("QvObject"));
   QvObject* blade = NewBlade("sword");
   SetGlobalObject("blade", blade);
   SetGlobalObject("hero", hero);
@@ -81,9 +82,51 @@ TEST_F(QvLuaBridgeTest, ObjectPropertiesAreFieldsTypedQvObject) {
   EXPECT_EQ(Lua("blade.level = 3 return blade.level"), "nil");
 }
 
+TEST_F(QvLuaBridgeTest, IntAndNamePropertiesAreFields) {
+  ASSERT_NE(CreateClassObject("Knight", "QvComponent"), nullptr);
+  ASSERT_TRUE(AddClassDynamicProperty("Knight", "hp", "int", 1, "Base", 7));
+  ASSERT_TRUE(AddClassDynamicProperty("Knight", "title", "name", 1, "Base", 7));
+  ASSERT_TRUE(AddClassDynamicProperty("Knight", "onHit", "function", 1, "Base", 7));
+  QvObject* knight = CreateObject("Knight");
+  SetGlobalObject("k", knight);
+  const std::vector<std::pair<std::string, std::string>> ints = {
+      {"7.9", "7"}, {"-7.9", "-7"}, {"1e12", "2147483647"}, {"-1e12", "-2147483648"}, {"0/0", "0"}, {"'12'", "error"}};
+  for (const auto& c : ints) {
+    Lua("k.hp = 1");
+    std::string result = Lua("local ok = pcall(function() k.hp = " + c.first + " end) return ok and k.hp or 'error'");
+    EXPECT_EQ(result, c.second) << c.first;
+  }
+  int hp = 0;
+  EXPECT_TRUE(InternalGetPropValue(knight, "hp", hp, 0));
+  EXPECT_EQ(hp, 1);
+
+  EXPECT_EQ(Lua("return '[' .. k.title .. ']'"), "[]");
+  EXPECT_EQ(Lua("k.title = 'Sir' return k.title"), "Sir");
+  EXPECT_EQ(Lua("k.title = 12 return k.title"), "12");
+  TName title;
+  EXPECT_TRUE(InternalGetPropValue(knight, "title", title, 0));
+  EXPECT_EQ(title, TName("12"));
+
+  // A function property names a global function; reading it gives that function.
+  EXPECT_EQ(Lua("return k.onHit"), "nil");
+  EXPECT_EQ(Lua("function Ouch(self, n) return 'ouch ' .. n end k.onHit = 'Ouch' return k.onHit(k, 2)"), "ouch 2");
+
+  const std::vector<std::pair<std::string, std::string>> errors = {
+      {"k.hp = 'x'", "Error in hp (arg 2), expected 'nsQV::QvInt' got 'string'"},
+      {"k.title = {}", "Error in title (arg 2), expected 'nsQV::QvName' got 'table'"},
+      {"k.onHit = true", "Error in onHit (arg 2), expected 'nsQV::QvName' got 'boolean'"},
+      {"getmetatable(k)['.set'].hp(k)", "Error in Object_Int_set expected 2..2 args, got 1"},
+      {"getmetatable(k)['.get'].title(k, 1)", "Error in Object_Name_get expected 1..1 args, got 2"},
+  };
+  for (const auto& c : errors) EXPECT_EQ(Lua("local ok, e = pcall(function() " + c.first + " end) return e"), c.second);
+  // Without an object the getters read nothing and the name setter does nothing.
+  EXPECT_EQ(Lua("return getmetatable(k)['.get'].hp(nil)"), "0");
+  EXPECT_EQ(Lua("getmetatable(k)['.set'].title(nil, 'x') return 'done'"), "done");
+}
+
 TEST_F(QvLuaBridgeTest, AccessorsReachOnlyTheTwoMetatables) {
   NewBlade("sword");
-  SetGlobalObject("asObject", CreateObject("TestObject"));
+  SetGlobalObject("asObject", CreateObject("QvObject"));
   SetGlobalObject("asComponent", CreateObject("TestComp"));
   SetGlobalObject("asScript", CreateComponent("QvScriptComponent"));
   EXPECT_EQ(Lua("return getmetatable(asObject)['.get'].target ~= nil"), "true");
@@ -129,23 +172,23 @@ TEST_F(QvLuaBridgeTest, ScriptApiRefusesWhatIsNotThere) {
   EXPECT_EQ(FindComponent(nullptr, "gun"), nullptr);
   EXPECT_EQ(GetObject(nullptr), nullptr);
 
-  ASSERT_NE(CreateClassObject("Tank", "TestObject"), nullptr);
+  ASSERT_NE(CreateClassObject("Tank", "QvObject"), nullptr);
   EXPECT_EQ(GetClass("Tank"), FindClass("Tank"));
   EXPECT_TRUE(OverWriteNativeFunction("Tank", SFF_TICK, "TankTick"));
   EXPECT_STREQ(GetClass("Tank")->GetBindScriptFunction(SFF_TICK), "TankTick");
-  EXPECT_TRUE(AddClassDynamicProperty("Tank", "ammo", "testint", 1, "Base", 7));
+  EXPECT_TRUE(AddClassDynamicProperty("Tank", "ammo", "float", 1, "Base", 7));
   EXPECT_NE(FindProperty(GetClass("Tank"), "ammo"), nullptr);
   ExpectEmptyStack();
 }
 
 TEST_F(QvLuaBridgeTest, StopEmptiesTheRecordPoolAndUnhooks) {
-  SetGlobalObject("plain", CreateObject("TestObject"));
+  SetGlobalObject("plain", CreateObject("QvObject"));
   EXPECT_GT(SWIG_Lua_RecordCount(), 0u);
   UnitPortLuaSystem();
   EXPECT_EQ(SWIG_Lua_RecordCount(), 0u);
   EXPECT_EQ(QvClass::GetClassInfoResponsor(), nullptr);
   EXPECT_EQ(g_pScriptEngine, nullptr);
-  EXPECT_FALSE(CreateObject("TestObject")->AttachScriptComponent("Pet", 1));
+  EXPECT_FALSE(CreateObject("QvObject")->AttachScriptComponent("Pet", 1));
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(QvLuaTextTest, QuotingUsesTheFormatCapturedAtStart) {
 }
 
 TEST_F(QvLuaTextTest, LoadedTextRunsWithOnlyTheRebuildCalls) {
-  QvObject* hero = CreateObject("TestObject");
+  QvObject* hero = CreateObject("QvObject");
   hero->SetName("Hero");
   RegisteObject(hero);
   // The rebuild calls work although the game defined none of them as globals.

@@ -73,8 +73,8 @@ TEST_F(QvScriptComponentTest, RegistryByNameAndFile) {
 
 TEST_F(QvScriptComponentTest, InstancesAreDataCopiesWithMethodsThroughTheClass) {
   ASSERT_TRUE(DefineClass("Enemy", kEnemy));
-  QvObject* a = CreateObject("TestObject", "Enemy");
-  QvObject* b = CreateObject("TestObject", "Enemy");
+  QvObject* a = CreateObject("QvObject", "Enemy");
+  QvObject* b = CreateObject("QvObject", "Enemy");
   ExpectEmptyStack();
   QvScriptComponent* ca = Component(a, "Enemy");
   ASSERT_NE(ca, nullptr);
@@ -94,7 +94,7 @@ TEST_F(QvScriptComponentTest, InstancesAreDataCopiesWithMethodsThroughTheClass) 
 TEST_F(QvScriptComponentTest, TwoComponentsShareTheMainTable) {
   ASSERT_TRUE(DefineClass("Body", "Body = {hp = 3, UnSerializeFields = {'cache'}}"));
   ASSERT_TRUE(DefineClass("Brain", "Brain = {iq = 7}"));
-  QvObject* owner = CreateObject("TestObject", "Body");
+  QvObject* owner = CreateObject("QvObject", "Body");
   ASSERT_TRUE(owner->AttachScriptComponent("Brain", 1));
   QvScriptComponent* body = Component(owner, "Body");
   QvScriptComponent* brain = Component(owner, "Brain");
@@ -121,7 +121,7 @@ TEST_F(QvScriptComponentTest, TwoComponentsShareTheMainTable) {
 
 TEST_F(QvScriptComponentTest, CreateComesAtTheNextFrameBeforeDeferredDestruction) {
   ASSERT_TRUE(DefineClass("Enemy", kEnemy));
-  QvObject* enemy = CreateObject("TestObject", "Enemy");
+  QvObject* enemy = CreateObject("QvObject", "Enemy");
   EXPECT_EQ(ScriptLog(), "");
   enemy->Tick();
   DestroyObject(enemy);
@@ -134,10 +134,10 @@ TEST_F(QvScriptComponentTest, CreateComesAtTheNextFrameBeforeDeferredDestruction
 TEST_F(QvScriptComponentTest, ComponentsGoneBeforeTheFrameGetNoCreate) {
   ASSERT_TRUE(DefineClass("Enemy", kEnemy));
   EnableDeferredDestroyObject(false);
-  DestroyObject(CreateObject("TestObject", "Enemy"));
+  DestroyObject(CreateObject("QvObject", "Enemy"));
   EXPECT_EQ(ScriptLog(), "Destroy:10");
   // The next object and component take the freed slots (and likely the addresses): one Create.
-  QvObject* next = CreateObject("TestObject", "Enemy");
+  QvObject* next = CreateObject("QvObject", "Enemy");
   Frame();
   EXPECT_EQ(ScriptLog(), "Destroy:10 Create:10");
   DestroyObject(next);
@@ -157,7 +157,7 @@ TEST_F(QvScriptComponentTest, CreateEventsQueuedDuringDeliveryArriveInTheSamePas
     return 0;
   });
   lua_setglobal(L, "QvCoreDeliver");
-  CreateObject("TestObject", "Boss");
+  CreateObject("QvObject", "Boss");
   Frame();
   EXPECT_EQ(ScriptLog(), "Boss Minion");
   Frame();
@@ -166,7 +166,7 @@ TEST_F(QvScriptComponentTest, CreateEventsQueuedDuringDeliveryArriveInTheSamePas
 
 TEST_F(QvScriptComponentTest, MissingAndFailingMethodsAreLoggedEveryTime) {
   ASSERT_TRUE(DefineClass("Quiet", "Quiet = {} function Quiet:Create() error('bad start') end"));
-  QvObject* quiet = CreateObject("TestObject", "Quiet");
+  QvObject* quiet = CreateObject("QvObject", "Quiet");
   testing::internal::CaptureStdout();
   Frame();
   quiet->Tick();
@@ -187,7 +187,7 @@ TEST_F(QvScriptComponentTest, MissingAndFailingMethodsAreLoggedEveryTime) {
 
 TEST_F(QvScriptComponentTest, InvokeWithAnArgumentReleasesIt) {
   ASSERT_TRUE(DefineClass("Door", "Door = {} function Door:Open(how) log[#log + 1] = how end"));
-  QvObject* door = CreateObject("TestObject", "Door");
+  QvObject* door = CreateObject("QvObject", "Door");
   QvScriptComponent* component = Component(door, "Door");
   lua_pushstring(L, "wide");
   const int argument = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -215,7 +215,7 @@ TEST_F(QvScriptComponentTest, HooksSeeInstanceAndTableAndTheirErrorsAreCaught) {
          end
          function ProcessSubTable(instance, class) log[#log + 1] = 'sub:' .. instance.hp end)");
   testing::internal::CaptureStdout();
-  QvObject* unit = CreateObject("TestObject", "Unit");
+  QvObject* unit = CreateObject("QvObject", "Unit");
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[CoreError] Invoke lua class [Unit] function [SetDefaultField] Failed! "), std::string::npos)
       << log;
@@ -275,7 +275,7 @@ TEST_F(QvScriptComponentTest, SavedTextsAreDataOnly) {
 
 TEST_F(QvScriptComponentTest, ReplacedInstanceIsReleasedAndTheOwnerFollows) {
   ASSERT_TRUE(DefineClass("Enemy", kEnemy));
-  QvObject* enemy = CreateObject("TestObject", "Enemy");
+  QvObject* enemy = CreateObject("QvObject", "Enemy");
   QvScriptComponent* component = Component(enemy, "Enemy");
   const int first = component->GetScript();
   EXPECT_NE(component->Create("return {hp=99,}"), InvalidScriptObj);
@@ -290,8 +290,8 @@ TEST_F(QvScriptComponentTest, ReplacedInstanceIsReleasedAndTheOwnerFollows) {
 
 TEST_F(QvScriptComponentTest, ReloadKeepsStateThroughRestoreField) {
   ASSERT_TRUE(DefineClass("Enemy", kEnemy));
-  QvObject* a = CreateObject("TestObject", "Enemy");
-  QvObject* b = CreateObject("TestObject", "Enemy");
+  QvObject* a = CreateObject("QvObject", "Enemy");
+  QvObject* b = CreateObject("QvObject", "Enemy");
   SetGlobalRef("a", a->GetScript());
   SetGlobalRef("b", b->GetScript());
   Lua("a.hp = 5 b.hp = 7");
@@ -329,7 +329,7 @@ TEST_F(QvScriptComponentTest, ReloadKeepsStateThroughRestoreField) {
 TEST_F(QvScriptComponentTest, ReloadRelinksTheOtherInstancesIntoTheNewMainTable) {
   ASSERT_TRUE(DefineClass("Body", "Body = {}"));
   ASSERT_TRUE(DefineClass("Brain", "Brain = {}"));
-  QvObject* owner = CreateObject("TestObject", "Body");
+  QvObject* owner = CreateObject("QvObject", "Body");
   ASSERT_TRUE(owner->AttachScriptComponent("Brain", 1));
   ReloadScript("Body");
   SetGlobalRef("main", owner->GetScript());

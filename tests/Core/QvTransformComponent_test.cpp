@@ -45,7 +45,6 @@ class TransformTest : public PropertyTest {
     TracedTransform::StaticGetNativeClass();
     Trace().clear();
   }
-  void TearDown() override { qvtest::DestroyTestObjects(); }
   static TracedTransform* New(const char* name) {
     auto* t = static_cast<TracedTransform*>(CreateComponent("TracedTransform"));
     t->SetName(name);

@@ -6,6 +6,7 @@
 #include "Core/QvFileSystem.h"
 #include "Core/QvLuaBind.h"
 #include "Core/QvMainLoop.h"
+#include "Core/QvPropertyTypes.h"
 #include "Core/QvVector.h"
 
 QV_LUA_TYPE(nsQV::QvObject, "nsQV::QvObject *|QvObject *")
@@ -56,18 +57,14 @@ int luaopen_TestCore(lua_State* L) {
   return m.Open(L);
 }
 
+// The real descriptors, not the object kit's stand-ins: the accessors read typed values.
 void BridgeTest::SetUp() {
-  ObjectTest::SetUp();
-  QvClass::AddPropertyTypeClass("object", "TestObjectProperty", TName());
-  StartScripts();
-}
-
-void BridgeTest::TearDown() {
-  ObjectTest::TearDown();
-  StopScripts();
-}
-
-void ScriptSide::StartScripts() {
+  InstallTestCollector();
+  QvObject::GInitArrays();
+  InitPropertyClasses();
+  for (QvClass* pClass : {TestComp::StaticGetNativeClass(), QvScriptComponent::StaticGetNativeClass()}) {
+    if (!pClass->m_pNativePropertyVersion) pClass->RefreshVersion();
+  }
   SetCoreScriptModule(luaopen_TestCore);
   InitPortLuaSystem();
   ASSERT_NE(g_pScriptEngine, nullptr);
@@ -80,25 +77,26 @@ void ScriptSide::StartScripts() {
   SetObjectSystemRunning(true);
 }
 
-void ScriptSide::StopScripts() {
+void BridgeTest::TearDown() {
+  ObjectTest::TearDown();
   SetObjectSystemRunning(false);
   SetFrameClock(nullptr);
   UnitPortLuaSystem();
   QvFileSystem::SetResourcePath("");
 }
 
-std::string ScriptSide::Lua(const std::string& code) {
+std::string BridgeTest::Lua(const std::string& code) {
   ExpectEmptyStack();
   return LuaEval(L, code);
 }
 
-void ScriptSide::SetGlobalObject(const char* name, QvObject* object) {
+void BridgeTest::SetGlobalObject(const char* name, QvObject* object) {
   PushObject(L, object);
   lua_setglobal(L, name);
   ExpectEmptyStack();
 }
 
-bool ScriptSide::DefineClass(const char* name, const std::string& source, const char* file) {
+bool BridgeTest::DefineClass(const char* name, const std::string& source, const char* file) {
   std::string path = file ? file : std::string("Src/") + name + ".lua";
   m_Dir.WriteFile(path, source);
   bool ok = RegistScriptClass(name, path.c_str());
@@ -106,12 +104,12 @@ bool ScriptSide::DefineClass(const char* name, const std::string& source, const 
   return ok;
 }
 
-void ScriptSide::Frame() {
+void BridgeTest::Frame() {
   s_dClock += 1.0 / 30;
   MainLoop();
   ExpectEmptyStack();
 }
 
-std::string ScriptSide::ScriptLog() { return Lua("return table.concat(log, ' ')"); }
+std::string BridgeTest::ScriptLog() { return Lua("return table.concat(log, ' ')"); }
 
 }  // namespace qvtest

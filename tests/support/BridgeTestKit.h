@@ -19,12 +19,10 @@ struct FaultyValue {};
 // Vec3 (with "Serialize"), FaultyValue, FindObject and the class-declaring functions of the bridge.
 int luaopen_TestCore(lua_State* L);
 
-// The script side over an object model a fixture has brought up: the bridge with the stand-in
-// module, the resource folder, a frame clock, and helpers for scripts.
-class ScriptSide {
+class BridgeTest : public ObjectTest {
  protected:
-  void StartScripts();
-  void StopScripts();
+  void SetUp() override;
+  void TearDown() override;
 
   // Runs a chunk and gives its first result through tostring (or "error: " and the message),
   // checking that the stack is empty before and after.
@@ -41,12 +39,6 @@ class ScriptSide {
 
   lua_State* L = nullptr;
   TempDir m_Dir;
-};
-
-class BridgeTest : public ObjectTest, protected ScriptSide {
- protected:
-  void SetUp() override;
-  void TearDown() override;
 };
 
 }  // namespace qvtest

@@ -188,16 +188,14 @@ void ObjectTest::SetUp() {
   Trace().clear();
 }
 
-void ObjectTest::TearDown() { DestroyTestObjects(); }
-
-void DestroyTestObjects() {
-  const bool deferred = IsDeferredDestroyObject();
+// Everything but classes with their descriptors and versions, and property lists, goes (their
+// classes and owners take those along), so the leak checker sees a clean exit.
+void ObjectTest::TearDown() {
   EnableDeferredDestroyObject(false);
   DestroyPendingObjects();
   for (uint32_t i = GetObjectCount(); i-- > 0;) {
     QvObject* object = GetObjectByIdx(i);
     if (!object) continue;
-    // Versions belong to their classes, lists to their owners: those take them along.
     const QvClass* native = object->GetNativeClass();
     if (native->Is(QvClass::StaticGetNativeClassName()) || native->Is(QvProperty::StaticGetNativeClassName()) ||
         native->Is(QvPropertyVersion::StaticGetNativeClassName()) ||
@@ -206,7 +204,7 @@ void DestroyTestObjects() {
     }
     ActrualDestroyObject(object);
   }
-  EnableDeferredDestroyObject(deferred);
+  EnableDeferredDestroyObject(true);
 }
 
 }  // namespace qvtest

@@ -92,10 +92,6 @@ class OtherComp : public QvComponent {
 void InstallTestCollector();
 int32_t RefCountOf(const QvObject* object);
 
-// Destroys every object but classes with their descriptors and versions, and property lists
-// (their owners take them), so the leak checker sees a clean exit.
-void DestroyTestObjects();
-
 class ObjectTest : public ::testing::Test {
  protected:
   void SetUp() override;
