@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "PropertyFixture.h"
@@ -15,10 +14,18 @@ namespace {
 // A state class that logs "<class>.<event>"; "Enter" also logs its argument, "same" for the
 // table in the global `expected`.
 std::string StateClass(const std::string& name, const std::string& more = "") {
-  return name + " = {hp = 1}\n" + "for _, event in ipairs{'Create', 'Tick', 'Exit', 'Destroy'} do\n  " + name +
-         "[event] = function(self) log[#log + 1] = '" + name + ".' .. event end\nend\nfunction " + name +
-         ":Enter(arg)\n  local shown = rawequal(arg, expected) and arg ~= nil and 'same' or tostring(arg)\n"
-         "  log[#log + 1] = '" + name + ".Enter(' .. shown .. ')'\nend\n" + more;
+  std::string text = R"(
+$ = {hp = 1}
+for _, event in ipairs{'Create', 'Tick', 'Exit', 'Destroy'} do
+  $[event] = function(self) log[#log + 1] = '$.' .. event end
+end
+function $:Enter(arg)
+  local shown = arg ~= nil and rawequal(arg, expected) and 'same' or tostring(arg)
+  log[#log + 1] = '$.Enter(' .. shown .. ')'
+end
+)" + more;
+  for (size_t at; (at = text.find('$')) != std::string::npos;) text.replace(at, 1, name);
+  return text;
 }
 
 // Lets "Tick" handlers see the world placement of a watched object.
@@ -110,21 +117,20 @@ TEST_F(GameObjectTest, StatesGetEnterCreateTickExitAndDestroyInOrder) {
 }
 
 TEST_F(GameObjectTest, InstancesKnowTheirStateAndGameObjectAndShareTheMainTable) {
-  ASSERT_TRUE(DefineClass("Probe", StateClass("Probe")));
   Lua("function SetDefaultField(instance) seen = tostring(instance.stateObject) end");
   QvGameObject* go = NewGameObject();
   ASSERT_TRUE(go->AddState("Idle"));
-  ASSERT_TRUE(go->AddState("Probe"));
+  ASSERT_TRUE(go->AddState("Walk"));
   EXPECT_EQ(Lua("return seen"), "nil");  // "stateObject" comes after the defaults
   QvStateComponent* idle = go->FindState("Idle");
-  QvStateComponent* probe = go->FindState("Probe");
-  ASSERT_NE(probe, nullptr);
+  QvStateComponent* walk = go->FindState("Walk");
+  ASSERT_NE(walk, nullptr);
   EXPECT_EQ(go->GetScript(), idle->GetScript());  // the first state's instance is the main table
-  EXPECT_EQ(OnInstance(probe->GetScript(), "return self.stateObject:GetName() .. ' ' .. self.gameObject:GetName()"),
-            "Probe Hero");
-  lua_rawgeti(L, LUA_REGISTRYINDEX, probe->GetScript());
-  lua_setglobal(L, "probe");
-  EXPECT_EQ(OnInstance(idle->GetScript(), "return rawequal(self.Probe, probe)"), "true");
+  EXPECT_EQ(OnInstance(walk->GetScript(), "return self.stateObject:GetName() .. ' ' .. self.gameObject:GetName()"),
+            "Walk Hero");
+  lua_rawgeti(L, LUA_REGISTRYINDEX, walk->GetScript());
+  lua_setglobal(L, "walk");
+  EXPECT_EQ(OnInstance(idle->GetScript(), "return rawequal(self.Walk, walk)"), "true");
   EXPECT_EQ(OnInstance(idle->GetScript(), "return self.stateObject:GetName()"), "Idle");
 }
 
