@@ -183,12 +183,19 @@ TEST_F(QvLuaBridgeTest, ScriptApiRefusesWhatIsNotThere) {
 
 TEST_F(QvLuaBridgeTest, StopEmptiesTheRecordPoolAndUnhooks) {
   SetGlobalObject("plain", CreateObject("QvObject"));
+  ASSERT_TRUE(DefineClass("Pet", "Pet = {}"));
+  QvObject* pet = CreateObject("QvObject", "Pet");
+  ASSERT_NE(pet->GetScript(), InvalidScriptObj);
   EXPECT_GT(SWIG_Lua_RecordCount(), 0u);
   UnitPortLuaSystem();
   EXPECT_EQ(SWIG_Lua_RecordCount(), 0u);
   EXPECT_EQ(QvClass::GetClassInfoResponsor(), nullptr);
   EXPECT_EQ(g_pScriptEngine, nullptr);
   EXPECT_FALSE(CreateObject("QvObject")->AttachScriptComponent("Pet", 1));
+  // The instances went with the state.
+  EXPECT_EQ(pet->GetScript(), InvalidScriptObj);
+  EXPECT_EQ(AsScriptComponent(pet->FindComponent("Pet"))->GetScript(), InvalidScriptObj);
+  EXPECT_EQ(GetScriptClass("Pet"), InvalidScriptObj);
 }
 
 }  // namespace

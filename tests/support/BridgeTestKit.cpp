@@ -23,7 +23,9 @@ namespace {
 double s_dClock = 0;
 double FakeClock() { return s_dClock; }
 
-std::string SerializeObject(QvObject& object) { return "FindObject(\"" + std::string(object.GetName().GetString()) + "\")"; }
+std::string SerializeObject(QvObject& object) {
+  return "FindObject(\"" + std::string(object.GetName().GetString()) + "\")";
+}
 
 std::string SerializeVec3(const Vec3& v) {
   char text[96];
@@ -42,7 +44,10 @@ int luaopen_TestCore(lua_State* L) {
   static bool declared = false;
   if (!declared) {
     declared = true;
-    m.Class<QvObject>("QvObject").Method("Serialize", &SerializeObject).Method("GetName", &NameOf).Method("AttachScriptComponent", &Attach);
+    m.Class<QvObject>("QvObject")
+        .Method("Serialize", &SerializeObject)
+        .Method("GetName", &NameOf)
+        .Method("AttachScriptComponent", &Attach);
     m.Class<QvClass>("QvClass");
     m.Class<QvComponent>("QvComponent");
     m.Class<QvScriptComponent>("QvScriptComponent");
@@ -66,8 +71,7 @@ void BridgeTest::SetUp() {
     if (!pClass->m_pNativePropertyVersion) pClass->RefreshVersion();
   }
   SetCoreScriptModule(luaopen_TestCore);
-  InitPortLuaSystem();
-  ASSERT_NE(g_pScriptEngine, nullptr);
+  ASSERT_TRUE(InitPortLuaSystem());
   L = g_pScriptEngine->Runtime();
   ASSERT_NE(L, nullptr);
   m_Dir.MakeDir("Src/");
