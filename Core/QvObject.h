@@ -9,6 +9,7 @@
 #include "Core/QvArray.h"
 #include "Core/QvList.h"
 #include "Core/QvReflect.h"
+#include "Core/QvScriptEngine.h"
 
 namespace nsQV {
 
@@ -21,7 +22,6 @@ class QvSerializer;
 enum : uint32_t { QvOF_UNKNOWN = 0, QVOF_IGNORE_GC = 1, QVOF_GC = 2 };
 
 constexpr uint32_t INVALID_INDEX = 0xFFFFFFFF;
-constexpr int InvalidScriptObj = -1;
 constexpr uint32_t PRESET_ARRAY_LENGTH = 512;
 constexpr int DEFAULT_SCRIPT_TICK_PRIORITY = 100;
 

@@ -1,0 +1,284 @@
+// QvCore: objects, classes, descriptors and components, the object table, the collector and the
+// reflected-class statics.
+#include <stdexcept>
+
+#include "Core/QvCore_LuaWrapFamilies.h"
+#include "Core/QvGC.h"
+#include "Core/QvObjectSystem.h"
+
+namespace nsQV {
+
+namespace {
+
+// Slot-indexed lookups refuse what is past the object table instead of stopping the program.
+uint32_t CheckedSlot(uint32_t index) {
+  if (index >= GetObjectCount())
+    throw std::out_of_range("slot " + std::to_string(index) + " is past the object table (" +
+                            std::to_string(GetObjectCount()) + " slots)");
+  return index;
+}
+
+void DeclareObject(QvCoreDecl& d) {
+  using O = QvObject;
+  d.Class<QvObject>("QvObject")
+      .Method("GetNativeClass", &O::GetNativeClass)
+      .Method("GetNativeClassName", &O::GetNativeClassName)
+      .Method("GetScript", [](const O& o) { return QvScriptTable{o.GetScript()}; })
+      .Method("SetName", &O::SetName)
+      .Method("GetName", &O::GetName)
+      .Method("BindClass", &O::BindClass)
+      .Method("GetClass", &O::GetClass)
+      .Method("GetClassName", &O::GetClassName)
+      .Method("Clone", &O::Clone)
+      .Method("CustomCompare", &O::CustomCompare)
+      .Method("HasDynamicFunction", &O::HasDynamicFunction)
+      .Method("SetFlags", &O::SetFlags)
+      .Method("GetFlags", &O::GetFlags)
+      .Method("AddFlags", &O::AddFlags)
+      .Method("CheckFlags", &O::CheckFlags)
+      .Method("ClearFlags", &O::ClearFlags)
+      .Method("GetIndex", &O::GetIndex)
+      .Method("RemoveAllComponent", &O::RemoveAllComponent)
+      .Method("AddObjectComponent", static_cast<QvComponent* (O::*)(QvComponent*)>(&O::AddObjectComponent))
+      .Method("AddObjectComponent", static_cast<QvComponent* (O::*)(const TName&, int)>(&O::AddObjectComponent))
+      .Method("RemoveObjectComponent", &O::RemoveObjectComponent)
+      .Method("FindComponent", &O::FindComponent)
+      .Method("SortComponent", &O::SortComponent)
+      .Method("InitNativeComponents", &O::InitNativeComponents)
+      .Method("InitNativeLists", &O::InitNativeLists)
+      .Method("TickComponents", &O::TickComponents)
+      .Method("Tick", &O::Tick)
+      .Method("AttachScriptComponent", &O::AttachScriptComponent)
+      .Method("Serialize", [](const O& o) { return SerializeObject(&o); })
+      .Attr("m_name", &O::m_name)
+      .ReadOnlyAttr("m_pClass", &O::m_pClass)
+      .ReadOnlyAttr("m_uIndex", &O::m_uIndex)
+      .ReadOnlyAttr("m_ppValues", &O::m_ppValues)
+      .ReadOnlyAttr("m_lTickedComponents", &O::m_lTickedComponents)
+      .ReadOnlyAttr("m_lComponentProperties", &O::m_lComponentProperties)
+      .ReadOnlyAttr("m_lComponents", &O::m_lComponents)
+      .Attr("m_uObjFlag", &O::m_uObjFlag);
+
+  d.Class<QvObjectIterator>("QvObjectIterator")
+      .Ctor<const TName&, bool>()
+      .Method("__ref__", [](const QvObjectIterator& it) { return *it; }, "operator *")
+      .Method("Begin", &QvObjectIterator::Begin)
+      .Method("IsEnd", &QvObjectIterator::IsEnd);
+}
+
+void DeclareClass(QvCoreDecl& d) {
+  using C = QvClass;
+  d.Class<QvClass>("QvClass")
+      .Method("BindScriptFunction", &C::BindScriptFunction)
+      .Method("UnBindScriptFunction", &C::UnBindScriptFunction)
+      .Method("FindNativeProperty", &C::FindNativeProperty)
+      .Method("FindProperty", &C::FindProperty)
+      .Method("GetPropertyNum", &C::GetPropertyNum)
+      .Method("GetNativePropertyNum", &C::GetNativePropertyNum)
+      .Method("GetParent", &C::GetParent)
+      .Method("GetChild", &C::GetChild)
+      .Method("GetNext", &C::GetNext)
+      .Method("Is", static_cast<bool (C::*)(const QvClass*) const>(&C::Is))
+      .Method("Is", static_cast<bool (C::*)(const TName&) const>(&C::Is))
+      .Method("AddNativeProperty", &C::AddNativeProperty)
+      .Method("AddNativeProperty", [](C& c, const TName& name, const TName& type, uint64_t offset, uint32_t count,
+                                      const TName& group) { return c.AddNativeProperty(name, type, offset, count, group); })
+      .Method("AddProperty", &C::AddProperty)
+      .Method("AddProperty", [](C& c, const TName& name, const TName& type, uint32_t count, const TName& group) {
+        return c.AddProperty(name, type, count, group);
+      })
+      .Method("AddNativeComponentProperty", &C::AddNativeComponentProperty)
+      .Method("AddComponentProperty", &C::AddComponentProperty)
+      .Method("GetNativeComponentProps", &C::GetNativeComponentProps)
+      .Method("GetNativeListProps", &C::GetNativeListProps)
+      .Method("AddNativePropertyList", &C::AddNativePropertyList)
+      .Method("AddNativePropertyList", [](C& c, const TName& name, const TName& type, uint64_t offset, uint32_t count,
+                                          const TName& group) { return c.AddNativePropertyList(name, type, offset, count, group); })
+      .Method("AddPropertyList", &C::AddPropertyList)
+      .Method("AddPropertyList", [](C& c, const TName& name, const TName& type, uint32_t count, const TName& group) {
+        return c.AddPropertyList(name, type, count, group);
+      })
+      .Method("DelProperty", &C::DelProperty)
+      .Method("ModifyProperty", &C::ModifyProperty)
+      .Method("ModifyProperty", [](C& c, const TName& name, const TName& type, uint32_t count, const TName& group) {
+        return c.ModifyProperty(name, type, count, group);
+      })
+      .Method("ModifyPropertyList", &C::ModifyPropertyList)
+      .Method("ModifyPropertyList", [](C& c, const TName& name, const TName& type, uint32_t count, const TName& group) {
+        return c.ModifyPropertyList(name, type, count, group);
+      })
+      .Method("ConstructObject", &C::ConstructObject)
+      .Method("DestroyObject", [](C&, QvObject* object) { C::DestroyObject(object); })
+      .Method("IsNative", &C::IsNative)
+      .Method("ClearPropertyValues", &C::ClearPropertyValues)
+      .Method("InitPropertyValues", &C::InitPropertyValues)
+      .Method("AddFunction", static_cast<bool (C::*)(const TName&)>(&C::AddFunction))
+      .Method("DelFunction", &C::DelFunction)
+      .Method("HasFunction", &C::HasFunction)
+      .Method("SetCustomData", &C::SetCustomData)
+      .Method("GetCustomData", &C::GetCustomData)
+      .ReadOnlyAttr("m_strParent", &C::m_strParent)
+      .ReadOnlyAttr("m_strChild", &C::m_strChild)
+      .ReadOnlyAttr("m_strNext", &C::m_strNext)
+      .ReadOnlyAttr("m_lInheritanceClasses", &C::m_lInheritanceClasses)
+      .Attr("m_bNative", &C::m_bNative)
+      .ReadOnlyAttr("m_pfnCons", &C::m_pfnCons)
+      .ReadOnlyAttr("m_lNativeProperties", &C::m_lNativeProperties)
+      .ReadOnlyAttr("m_lProperties", &C::m_lProperties)
+      .ReadOnlyAttr("m_lFunctions", &C::m_lFunctions)
+      .ReadOnlyAttr("m_lNativeCompProps", &C::m_lNativeCompProps)
+      .ReadOnlyAttr("m_lListProps", &C::m_lListProps)
+      .ReadOnlyAttr("m_ScriptFuncNames", &C::m_ScriptFuncNames);
+}
+
+void DeclareComponentsAndProperties(QvCoreDecl& d) {
+  d.Class<QvComponent>("QvComponent")
+      .Method("SetOwner", &QvComponent::SetOwner)
+      .Method("GetOwner", &QvComponent::GetOwner)
+      .Method("Priority", &QvComponent::Priority);
+
+  using P = QvProperty;
+  d.Class<QvProperty>("QvProperty")
+      .Method("CreatePropertyValue", static_cast<void* (P::*)(QvObject*)>(&P::CreatePropertyValue))
+      .Method("CreatePropertyValue", static_cast<void* (P::*)(QvObject*, const void*, uint32_t)>(&P::CreatePropertyValue))
+      .Method("DestroyPropertyValue", &P::DestroyPropertyValue)
+      .Method("SetPropFlags", &P::SetPropFlags)
+      .Method("GetPropFlags", &P::GetPropFlags)
+      .Method("AddPropFlags", &P::AddPropFlags)
+      .Method("CheckPropFlags", &P::CheckPropFlags)
+      .Method("ClearPropFlags", &P::ClearPropFlags)
+      .Method("CloneValue", &P::CloneValue)
+      .Method("CompareValue", &P::CompareValue)
+      .Method("GetValue", &P::GetValue)
+      .Method("SetValue", &P::SetValue)
+      .Method("SetValues", &P::SetValues)
+      .Method("SerializePropertyValue", &P::SerializePropertyValue)
+      .Attr("m_nOffset", &P::m_nOffset)
+      .Attr("m_Group", &P::m_Group)
+      .Attr("m_nDim", &P::m_nDim)
+      .Attr("m_nSize", &P::m_nSize)
+      .Attr("m_nSerializeCount", &P::m_nSerializeCount)
+      .Attr("m_nFlags", &P::m_nFlags);
+
+  d.Class<QvObjectProperty>("QvObjectProperty")
+      .Method("CreatePropertyValue", static_cast<void* (P::*)(QvObject*)>(&P::CreatePropertyValue))
+      .Method("CreatePropertyValue", static_cast<void* (P::*)(QvObject*, const void*, uint32_t)>(&P::CreatePropertyValue))
+      .Method("GetValue", &P::GetValue)
+      .Method("SetValue", &P::SetValue);
+  d.Class<QvComponentProperty>("QvComponentProperty")
+      .Method("CreatePropertyValue", static_cast<void* (P::*)(QvObject*)>(&P::CreatePropertyValue))
+      .Method("CreatePropertyValue", static_cast<void* (P::*)(QvObject*, const void*, uint32_t)>(&P::CreatePropertyValue))
+      .Attr("m_nCompTypeName", &QvComponentProperty::m_nCompTypeName)
+      .Attr("m_nPriority", &QvComponentProperty::m_nPriority);
+  d.Class<QvListProperty>("QvListProperty").ReadOnlyAttr("m_pPropType", &QvListProperty::m_pPropType);
+}
+
+void DeclareObjectFunctions(QvCoreDecl& d) {
+  d.Fn("CreateObject", static_cast<QvObject* (*)(const TName&)>(&CreateObject))
+      .Fn("CreateObject", static_cast<QvObject* (*)(const TName&, const TName&)>(&CreateObject))
+      .Fn("DestroyObject", &DestroyObject)
+      .Fn("EnableDeferredDestroyObject", &EnableDeferredDestroyObject)
+      .Fn("DestroyPendingObjects", &DestroyPendingObjects)
+      .Fn("FindObject", &FindObject)
+      .Fn("LoadObject", [](const TName& name) {
+        if (!FindObject(name)) throw std::runtime_error(std::string("no object is registered as ") + name.GetString());
+        return LoadObject(name);
+      })
+      .Fn("RegisteObject", &RegisteObject)
+      .Fn("UnRegisteObject", &UnRegisteObject)
+      .Fn("GetObjectByIdx", [](uint32_t index) { return GetObjectByIdx(CheckedSlot(index)); })
+      .Fn("FindClass", &FindClass)
+      .Fn("GetObjectCount", &GetObjectCount)
+      .Fn("UpdateAllPropertiesOffset", &QvObject::UpdateAllPropertiesOffset)
+      .Fn("CreateComponent", &CreateComponent)
+      .Fn("AddPropertyTypeClass", &QvClass::AddPropertyTypeClass, "QvClass::AddPropertyTypeClass")
+      .Fn("QvObject_RemoveComponent", &QvObject::RemoveComponent, "QvObject::RemoveComponent")
+      .Fn("QvObject_UpdateAllPropertiesOffset", &QvObject::UpdateAllPropertiesOffset,
+          "QvObject::UpdateAllPropertiesOffset")
+      .Fn("QvObject_GInitArrays", &QvObject::GInitArrays, "QvObject::GInitArrays")
+      .Fn("QvObject_GExitArrays", &QvObject::GExitArrays, "QvObject::GExitArrays")
+      .Fn("QvObject_GFindObjByIndex", [](uint32_t index) { return QvObject::GFindObjByIndex(CheckedSlot(index)); },
+          "QvObject::GFindObjByIndex")
+      .Fn("QvClass_SetClassInfoResponsor", &QvClass::SetClassInfoResponsor, "QvClass::SetClassInfoResponsor")
+      .Fn("QvClass_InitMetaClassObject", &QvClass::InitMetaClassObject, "QvClass::InitMetaClassObject")
+      .Fn("QvClass_CreateNativeClassObject", &QvClass::CreateNativeClassObject, "QvClass::CreateNativeClassObject")
+      .Fn("QvClass_CreateClassObject", &QvClass::CreateClassObject, "QvClass::CreateClassObject")
+      .Fn("InternalGetPropValue",
+          [](QvObject* object, const TName& name, uint32_t index) -> QvObject* {
+            QvObject* out = nullptr;
+            return InternalGetPropValue(object, name, out, index) ? out : nullptr;
+          })
+      .Fn("InternalSetPropValue", &InternalSetPropValue)
+      .Fn("InitObjectSystem", &InitObjectSystem)
+      .Fn("UnitObjectSystem", &UnitObjectSystem);
+}
+
+// The collector's per-slot values are handed out as numbers: a pointer into its arrays would
+// dangle once they grow.
+void DeclareCollector(QvCoreDecl& d) {
+  d.Fn("GetIndexOfObjIdx", [](uint32_t index) { return *GetIndexOfObjIdx(CheckedSlot(index)); })
+      .Fn("GetObjRefCount", [](uint32_t index) { return *GetObjRefCount(CheckedSlot(index)); })
+      .Fn("AddObjectIndex", &AddObjectIndex)
+      .Fn("AddObjRefCount", &AddObjRefCount)
+      .Fn("ResetObjRefCount", [](uint32_t index) { ResetObjRefCount(CheckedSlot(index)); })
+      .Fn("RemoveObjectIndex", [](uint32_t index) { RemoveObjectIndex(CheckedSlot(index)); })
+      .Fn("RemoveObjRefCount", [](uint32_t index) { RemoveObjRefCount(CheckedSlot(index)); })
+      .Fn("GetRefListCount", &GetRefListCount)
+      .Fn("GetUnRefListCount", &GetUnRefListCount)
+      .Fn("InitGC", &InitGC)
+      .Fn("ExitGC", &ExitGC)
+      .Fn("AttachToGCRoot", &AttachToGCRoot)
+      .Fn("DetachFromGCRoot", &DetachFromGCRoot)
+      .Fn("CollectRef", &CollectRef)
+      .Fn("ReleaseRef", &ReleaseRef)
+      .Fn("GC", &GC);
+}
+
+// X_RegisteProperties, X_StaticGetNativeClass and X_StaticGetNativeClassName.
+template <class X>
+void DeclareStatics(QvCoreDecl& d, const char* name) {
+  std::string n = name;
+  d.Fn((n + "_RegisteProperties").c_str(), &X::RegisteProperties, (n + "::RegisteProperties").c_str())
+      .Fn((n + "_StaticGetNativeClass").c_str(), &X::StaticGetNativeClass, (n + "::StaticGetNativeClass").c_str())
+      .Fn((n + "_StaticGetNativeClassName").c_str(), &X::StaticGetNativeClassName,
+          (n + "::StaticGetNativeClassName").c_str());
+}
+
+void DeclareReflectedStatics(QvCoreDecl& d) {
+  DeclareStatics<QvObject>(d, "QvObject");
+  DeclareStatics<QvClass>(d, "QvClass");
+  DeclareStatics<QvProperty>(d, "QvProperty");
+  DeclareStatics<QvObjectProperty>(d, "QvObjectProperty");
+  DeclareStatics<QvComponentProperty>(d, "QvComponentProperty");
+  DeclareStatics<QvListProperty>(d, "QvListProperty");
+  DeclareStatics<QvComponent>(d, "QvComponent");
+}
+
+void DeclareObjectConstants(QvCoreDecl& d) {
+  d.Const("QvPF_UNKNOWN", QvPF_UNKNOWN)
+      .Const("QvPF_SERIALIZABLE", QvPF_SERIALIZABLE)
+      .Const("QvPF_VISIABLE", QvPF_VISIABLE)
+      .Const("QvPF_INHERITABLE", QvPF_INHERITABLE)
+      .Const("DEFAULT_SCRIPT_TICK_PRIORITY", DEFAULT_SCRIPT_TICK_PRIORITY)
+      .Const("INVALID_INDEX", -1)
+      .Const("QvOF_UNKNOWN", QvOF_UNKNOWN)
+      .Const("QVOF_IGNORE_GC", QVOF_IGNORE_GC)
+      .Const("QVOF_GC", QVOF_GC)
+      .Const("SFF_INIT", SFF_INIT)
+      .Const("SFF_TICK", SFF_TICK)
+      .Const("MAX_OVERWRITE_FUNCTION", MAX_OVERWRITE_FUNCTION);
+}
+
+}  // namespace
+
+void DeclareQvCoreObjects(QvCoreDecl& d) {
+  DeclareObject(d);
+  DeclareClass(d);
+  DeclareComponentsAndProperties(d);
+  DeclareObjectFunctions(d);
+  DeclareCollector(d);
+  DeclareReflectedStatics(d);
+  DeclareObjectConstants(d);
+}
+
+}  // namespace nsQV
