@@ -30,12 +30,14 @@ struct SCache {
 
 SCache g_Cache;
 
+// Enables exactly the arrays in the mask; only the ones that change are touched.
 void SetEnabled(uint32_t nWanted) {
-  uint32_t nOld = g_Cache.bEnabledKnown ? g_Cache.nEnabledMask : ~nWanted;
-  for (GLuint i = 0; i < kMaxAttributes; ++i) {
-    uint32_t nBit = 1u << i;
-    if ((nWanted & nBit) && !(nOld & nBit)) glEnableVertexAttribArray(i);
-    if (!(nWanted & nBit) && (nOld & nBit)) glDisableVertexAttribArray(i);
+  constexpr uint32_t kAll = (1u << kMaxAttributes) - 1;
+  uint32_t nOld = g_Cache.bEnabledKnown ? g_Cache.nEnabledMask : ~nWanted & kAll;
+  for (uint32_t nChanged = nOld ^ nWanted; nChanged != 0; nChanged &= nChanged - 1) {
+    GLuint nLocation = static_cast<GLuint>(__builtin_ctz(nChanged));
+    if (nWanted & (1u << nLocation)) glEnableVertexAttribArray(nLocation);
+    else glDisableVertexAttribArray(nLocation);
   }
   g_Cache.nEnabledMask = nWanted;
   g_Cache.bEnabledKnown = true;
@@ -51,8 +53,6 @@ void BindBuffer(GLenum nTarget, GLuint nBuffer) {
   glBindBuffer(nTarget, nBuffer);
   nBound = nBuffer;
 }
-
-GLuint GetBoundArrayBuffer() { return g_Cache.nArrayBuffer; }
 
 void ForgetBuffer(GLuint nBuffer) {
   if (g_Cache.nArrayBuffer == nBuffer) g_Cache.nArrayBuffer = 0;

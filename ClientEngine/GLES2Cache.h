@@ -34,7 +34,6 @@ struct SAttribute {
 void ResetCache();
 
 void BindBuffer(GLenum nTarget, GLuint nBuffer);
-GLuint GetBoundArrayBuffer();
 // After glDeleteBuffers: GL unbound it everywhere, and the name may come back.
 void ForgetBuffer(GLuint nBuffer);
 

@@ -68,7 +68,8 @@ void DestroyBuffer(GLuint nBuffer) {
 
 void* MapBuffer(GLenum nTarget, GLuint nBuffer, int nOffset, int nSize) {
   if (nOffset < 0 || nSize <= 0) return nullptr;
-  g_pMapData.push_back({nBuffer, nTarget, std::make_unique<unsigned char[]>(nSize), nOffset, nSize});
+  g_pMapData.push_back(
+      {nBuffer, nTarget, std::make_unique<unsigned char[]>(nSize), nOffset, nSize});
   return g_pMapData.back().pBlock.get();
 }
 
@@ -169,10 +170,10 @@ int RI_CreateInputLayout(const VertexElement* pElements, int nCount) {
                static_cast<int>(element.m_Usage));
       continue;
     }
-    row.vAttributes.push_back({static_cast<GLuint>(element.m_Usage), element.m_Count,
-                               Translate(GLESDataType, element.m_Type, DT_FLOAT, "GLESDataType"),
-                               element.m_Usage == DU_COLOR ? GLboolean(GL_TRUE) : GLboolean(GL_FALSE),
-                               element.m_Offset});
+    row.vAttributes.push_back(
+        {static_cast<GLuint>(element.m_Usage), element.m_Count,
+         Translate(GLESDataType, element.m_Type, DT_FLOAT, "GLESDataType"),
+         element.m_Usage == DU_COLOR ? GLboolean(GL_TRUE) : GLboolean(GL_FALSE), element.m_Offset});
   }
   if (!g_layoutFreeIDList.empty()) {
     int nLayout = g_layoutFreeIDList.back();

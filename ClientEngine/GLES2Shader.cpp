@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ClientEngine/GLES2Cache.h"
+#include "ClientEngine/RenderCommands.h"
 #include "ClientEngine/RenderInterface.h"
 #include "Core/QvAssert.h"
 #include "Core/QvLog.h"
@@ -124,7 +125,35 @@ const GLfloat* Transposed(const unsigned char* pData, int nMatrices) {
   return reinterpret_cast<const GLfloat*>(g_ParameterStaging.data());
 }
 
+// Builds a program on the render side for a main thread that waits for it.
+class CreateShaderCmd final : public TRenderCommand<CreateShaderCmd> {
+ public:
+  CreateShaderCmd(const char* szVertexSource, const char* szFragmentSource,
+                  SProgramReflection* pReflection, unsigned* pProgram)
+      : m_szVertexSource(szVertexSource), m_szFragmentSource(szFragmentSource),
+        m_pReflection(pReflection), m_pProgram(pProgram) {}
+  void Execute() {
+    *m_pProgram = BuildShader(m_szVertexSource, m_szFragmentSource, *m_pReflection);
+  }
+
+ private:
+  const char* m_szVertexSource;
+  const char* m_szFragmentSource;
+  SProgramReflection* m_pReflection;
+  unsigned* m_pProgram;
+};
+
 }  // namespace
+
+unsigned RI_CompileShader(const char* szVertexSource, const char* szFragmentSource,
+                          SProgramReflection& reflection) {
+  unsigned nProgram = 0;
+  EnqueueRenderCommand<CreateShaderCmd>(szVertexSource, szFragmentSource, &reflection, &nProgram);
+  RenderCommandFence fence;
+  fence.BeginFence();
+  fence.Wait(0);
+  return nProgram;
+}
 
 unsigned BuildShader(const char* szVertexSource, const char* szFragmentSource,
                      SProgramReflection& reflection) {

@@ -78,7 +78,9 @@ void RestoreBlend(const SBlendSetting& s) {
     case SBlendSetting::EQUATION: glBlendEquation(GL_FUNC_ADD); break;
     case SBlendSetting::FUNCTION: glBlendFunc(GL_ONE, GL_ZERO); break;
     case SBlendSetting::EQUATION_SEPARATE: glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD); break;
-    case SBlendSetting::FUNCTION_SEPARATE: glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO); break;
+    case SBlendSetting::FUNCTION_SEPARATE:
+      glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+      break;
     case SBlendSetting::COLOR_MASK: glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); break;
   }
 }
@@ -154,7 +156,8 @@ GLenum BindOnUnit(int nUnit, ETextureType eType, unsigned nTexture) {
 
 namespace gles2 {
 void ResetSamplerUnits() {
-  for (int i = 0; i < kMaxTextureUnits; ++i) g_pCurSamplerHandles[i] = g_pAppliedSamplerHandles[i] = nullptr;
+  for (int i = 0; i < kMaxTextureUnits; ++i)
+    g_pCurSamplerHandles[i] = g_pAppliedSamplerHandles[i] = nullptr;
 }
 }  // namespace gles2
 
@@ -256,7 +259,8 @@ void RI_SetState(QvDepthStencilState& state) {
   h.nStencilRef = state.m_nStencilRef;
   glEnable(GL_STENCIL_TEST);
   if (h.nWriteMask != 0xFFFFFFFFu) glStencilMaskSeparate(h.nFace, h.nWriteMask);
-  if (SetsStencilFunc(h)) glStencilFuncSeparate(h.nFace, h.nStencilFunc, h.nStencilRef, h.nReadMask);
+  if (SetsStencilFunc(h))
+    glStencilFuncSeparate(h.nFace, h.nStencilFunc, h.nStencilRef, h.nReadMask);
   if (SetsStencilOps(h)) glStencilOpSeparate(h.nFace, h.nFailOp, h.nDepthFailOp, h.nPassOp);
 }
 
@@ -345,12 +349,14 @@ SES2SamplerHandle* RI_CreateSampler(const SSamplerDesc& desc) {
   }
   if (desc.AddressU != TEXTURE_ADDRESS_WRAP) {
     add(GL_TEXTURE_WRAP_S,
-        Translate(GLESTextureAddressMode, desc.AddressU, TEXTURE_ADDRESS_WRAP, "GLESTextureAddressMode"),
+        Translate(GLESTextureAddressMode, desc.AddressU, TEXTURE_ADDRESS_WRAP,
+                  "GLESTextureAddressMode"),
         GL_REPEAT);
   }
   if (desc.AddressV != TEXTURE_ADDRESS_WRAP) {
     add(GL_TEXTURE_WRAP_T,
-        Translate(GLESTextureAddressMode, desc.AddressV, TEXTURE_ADDRESS_WRAP, "GLESTextureAddressMode"),
+        Translate(GLESTextureAddressMode, desc.AddressV, TEXTURE_ADDRESS_WRAP,
+                  "GLESTextureAddressMode"),
         GL_REPEAT);
   }
   return pHandle;

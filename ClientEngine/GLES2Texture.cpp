@@ -69,6 +69,22 @@ struct STextureMap {
 std::unordered_map<GLuint, STextureRecord> g_mTextures;
 std::vector<STextureMap> g_pMapTextureData;  // the most recent map last
 
+// Every texture the back end made, so that maps are checked against its size; textures from
+// PVR images are registered the same way, with the image's pitch and size.
+void RegisterTexture(GLuint nTexture, int nWidth, int nHeight, bool bDynamic,
+                     int nBytesPerPixel, int nPitch, int nSize) {
+  STextureRecord& record = g_mTextures[nTexture];
+  record = STextureRecord();
+  record.nWidth = nWidth;
+  record.nHeight = nHeight;
+  record.bDynamic = bDynamic;
+  if (bDynamic) {
+    record.dynamic.nBytesPerPixel = nBytesPerPixel;
+    record.dynamic.nPitch = nPitch;
+    record.dynamic.size = nSize;
+  }
+}
+
 bool InsideLevel(const STextureRecord& record, int nLevel, const Rect& rect) {
   if (nLevel < 0 || nLevel > 30) return false;
   int nWidth = record.nWidth >> nLevel, nHeight = record.nHeight >> nLevel;
@@ -88,16 +104,9 @@ unsigned RI_CreateTexture(int nWidth, int nHeight, int, EFormat eFormat, int nLe
   BindTexture(GL_TEXTURE_2D, nTexture);
   glTexImage2D(GL_TEXTURE_2D, nLevel, format.nFormat, nWidth, nHeight, 0, format.nFormat,
                format.nType, nullptr);
-  STextureRecord& record = g_mTextures[nTexture];
-  record = STextureRecord();
-  record.nWidth = nWidth;
-  record.nHeight = nHeight;
-  record.bDynamic = bDynamic;
-  if (bDynamic) {
-    record.dynamic.nBytesPerPixel = format.nBytesPerPixel;
-    record.dynamic.nPitch = nWidth * format.nBytesPerPixel;
-    record.dynamic.size = record.dynamic.nPitch * nHeight;
-  }
+  int nPitch = nWidth * format.nBytesPerPixel;
+  RegisterTexture(nTexture, nWidth, nHeight, bDynamic, format.nBytesPerPixel, nPitch,
+                  nPitch * nHeight);
   return nTexture;
 }
 

@@ -29,12 +29,16 @@ std::list<ALuint> g_lHeldSources;
 // source (kNoFreeSource among them) leave one behind: clear it before every call into freealut.
 void ClearALError() { alGetError(); }
 
-uint32_t LoadLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint32_t LoadBE32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]); }
+uint32_t LoadLE32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint32_t LoadBE32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
 
 // freealut's in-memory reader checks each read against the size of the whole image rather than
-// what is left of it, so a damaged header sends it past the end. It gets only images whose parts
-// it will read, walked here the way it walks them, lie inside.
+// against what is left of it, so a damaged header sends it past the end. It is handed only images
+// in which every part it will read lies inside; this walks them the way freealut does.
 bool IsWholeSoundImage(const uint8_t* data, uint32_t size) {
   if (size < 4) return false;
   if (memcmp(data, "RIFF", 4) == 0) {
@@ -55,7 +59,8 @@ bool IsWholeSoundImage(const uint8_t* data, uint32_t size) {
     if (size < kHeader) return false;
     const uint32_t offset = LoadBE32(data + 4), length = LoadBE32(data + 8);
     if (offset < kHeader || offset > size) return false;
-    if (length == 0xFFFFFFFF) return size - offset >= kHeader;  // "up to the end", counted from a header
+    // A length of -1 means "up to the end", which freealut measures leaving out a header's size.
+    if (length == 0xFFFFFFFF) return size - offset >= kHeader;
     return uint64_t(offset) + length <= size;
   }
   return true;  // freealut reads the tag alone and refuses the rest

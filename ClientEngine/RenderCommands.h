@@ -68,16 +68,9 @@ void ExecuteRenderCommandInPlace(Args&&... args) {
   command.Finished();
 }
 
-// Submits a command of type Cmd built from args (main thread only).
+// Builds a command in the ring, behind a skip command when it does not fit before the end.
 template <class Cmd, class... Args>
-void EnqueueRenderCommand(Args&&... args) {
-  static_assert(alignof(Cmd) <= kRenderCommandAlignment, "ring blocks are 16-byte aligned");
-  static_assert(sizeof(Cmd) < kRenderCommandBufferSize, "a command must fit in the ring");
-  QV_CHECK_MAIN_THREAD();
-  if (!g_bMultiThreadRendering.load(std::memory_order_relaxed)) {
-    ExecuteRenderCommandInPlace<Cmd>(std::forward<Args>(args)...);
-    return;
-  }
+__attribute__((noinline)) void PlaceRenderCommand(Args&&... args) {
   QvRingBuffer::AllocationContext context(g_RenderCommandBuffer, sizeof(Cmd));
   if (context.GetAllocatedSize() >= sizeof(Cmd)) {
     new (context.GetAllocation()) Cmd(std::forward<Args>(args)...);
@@ -86,6 +79,20 @@ void EnqueueRenderCommand(Args&&... args) {
   SkipRenderCommandBufferTail(context);
   QvRingBuffer::AllocationContext wrapped(g_RenderCommandBuffer, sizeof(Cmd));
   new (wrapped.GetAllocation()) Cmd(std::forward<Args>(args)...);
+}
+
+// Submits a command of type Cmd built from args (main thread only).
+template <class Cmd, class... Args>
+inline void EnqueueRenderCommand(Args&&... args) {
+  static_assert(alignof(Cmd) <= kRenderCommandAlignment, "ring blocks are 16-byte aligned");
+  static_assert(sizeof(Cmd) < kRenderCommandBufferSize, "a command must fit in the ring");
+  QV_CHECK_MAIN_THREAD();
+  // The ring's bookkeeping stays out of line, so the in-place path is a check and a call.
+  if (g_bMultiThreadRendering.load(std::memory_order_relaxed)) {
+    PlaceRenderCommand<Cmd>(std::forward<Args>(args)...);
+  } else {
+    ExecuteRenderCommandInPlace<Cmd>(std::forward<Args>(args)...);
+  }
 }
 
 // Executes every command the ring holds; false when it held none. Render side.

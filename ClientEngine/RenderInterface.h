@@ -153,6 +153,9 @@ void RI_DrawQuad(const Vec2& a, const Vec2& b);
 // Links a program from GLSL ES sources; 0 on failure (logged). Render side.
 unsigned BuildShader(const char* szVertexSource, const char* szFragmentSource,
                      SProgramReflection& reflection);
+// The same from the main thread: builds on the render side and waits for the result.
+unsigned RI_CompileShader(const char* szVertexSource, const char* szFragmentSource,
+                          SProgramReflection& reflection);
 bool RI_CreateShader(unsigned& nProgram);
 void RI_SetShaderObject(unsigned& nProgram);
 void RI_DestroyShaderObject(unsigned& nProgram);

@@ -1,9 +1,11 @@
 // State objects: the GPU side of a render state descriptor that differs from its default. A
-// shader holds them and applies each one around its draws.
+// shader holds them and applies each one around its draws. Each is a device resource whose GPU
+// object is the back end's handle, built on the render side.
 #pragma once
 
 #include <string>
 
+#include "ClientEngine/DeviceResource.h"
 #include "ClientEngine/RenderInterface.h"
 #include "ClientEngine/RenderStateDesc.h"
 
@@ -11,12 +13,11 @@ namespace nsQV {
 
 enum EShaderType : int32_t { VS = 0, PS, GS, HS, DS, CS, ANY_SHADER };
 
-class QvBlendState {
+class QvBlendState final : public QvDeviceResource {
  public:
   explicit QvBlendState(const SBlendDesc& desc);
-  ~QvBlendState();
-  QvBlendState(const QvBlendState&) = delete;
-  QvBlendState& operator=(const QvBlendState&) = delete;
+  void InitDeviceResourceImpl() override { RI_CreateState(this); }
+  void ReleaseDeviceResourceImpl() override { RI_DestroyState(this); }
 
   void SetBlendFactor(const Color& color) { m_vBlendFactor = color; }
   const Color& GetBlendFactor() const { return m_vBlendFactor; }
@@ -27,12 +28,11 @@ class QvBlendState {
   bool m_bSetBlendColor = false;  // a factor of the state is the blend colour
 };
 
-class QvDepthStencilState {
+class QvDepthStencilState final : public QvDeviceResource {
  public:
   explicit QvDepthStencilState(const SDepthStencilDesc& desc);
-  ~QvDepthStencilState();
-  QvDepthStencilState(const QvDepthStencilState&) = delete;
-  QvDepthStencilState& operator=(const QvDepthStencilState&) = delete;
+  void InitDeviceResourceImpl() override { RI_CreateState(this); }
+  void ReleaseDeviceResourceImpl() override { RI_DestroyState(this); }
 
   int GetStencilRef() const { return m_nStencilRef; }
 
@@ -41,12 +41,11 @@ class QvDepthStencilState {
   int m_nStencilRef = 0;
 };
 
-class QvRasterizerState {
+class QvRasterizerState final : public QvDeviceResource {
  public:
   explicit QvRasterizerState(const SRasterizerDesc& desc);
-  ~QvRasterizerState();
-  QvRasterizerState(const QvRasterizerState&) = delete;
-  QvRasterizerState& operator=(const QvRasterizerState&) = delete;
+  void InitDeviceResourceImpl() override { RI_CreateState(this); }
+  void ReleaseDeviceResourceImpl() override { RI_DestroyState(this); }
 
   SRasterizerHandle m_handle;
   SRasterizerDesc m_desc;
@@ -61,15 +60,15 @@ struct SamplerStateInfo {
 
 // A shader's sampler settings for one slot. Until a descriptor is attached it has no handle,
 // which samples as the default descriptor does.
-class SamplerState {
+class SamplerState final : public QvDeviceResource {
  public:
   explicit SamplerState(SamplerStateInfo* pInfo) : m_pSamplerStateInfo(pInfo) {}
-  ~SamplerState();
-  SamplerState(const SamplerState&) = delete;
-  SamplerState& operator=(const SamplerState&) = delete;
+  ~SamplerState() override;
 
   // Takes the descriptor; a different one than before rebuilds the GPU sampler.
   void AttachSampler(const SSamplerDesc& desc);
+  void InitDeviceResourceImpl() override;
+  void ReleaseDeviceResourceImpl() override;
   const char* GetName() const { return m_pSamplerStateInfo->m_SamplerName.c_str(); }
   int GetIndex() const { return m_pSamplerStateInfo->m_index; }
 

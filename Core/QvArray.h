@@ -57,7 +57,9 @@ class QvTArray : public QvArray {
     Swap(other);
     return *this;
   }
-  ~QvTArray() { Free(); }
+  ~QvTArray() {
+    if (m_pElements) Free();
+  }
 
   uint32_t Add(uint32_t n) { return QvArray::Add(n, sizeof(T)); }
   uint32_t Remove(uint32_t index, uint32_t n = 1) { return QvArray::Remove(index, n, sizeof(T)); }

@@ -46,28 +46,28 @@ bool QvComponent::SetOwner(QvObject* owner, int priority) {
   return false;
 }
 
-void QvComponent::Forget() {
+void QvComponent::Detach() {
+  if (m_pOwner) {
+    m_pOwner->BeforeTickedListChange();
+    m_pOwner->m_lTickedComponents.RemoveItem(this);
+    m_pOwner->m_lComponents.RemoveItem(this);
+    m_pOwner->m_lRegistered.RemoveItem(this);
+    m_pOwner = nullptr;
+  }
   if (m_bInMap) {
     EraseMapEntry(m_uMapKey, this);
     m_bInMap = false;
   }
-  m_pOwner = nullptr;
 }
 
-void QvComponent::Detach() {
-  if (m_pOwner) {
-    m_pOwner->m_lTickedComponents.RemoveItem(this);
-    m_pOwner->m_lComponents.RemoveItem(this);
-    m_pOwner->m_lRegistered.RemoveItem(this);
-    m_pOwner->ComponentsChanged();
+// Components a component property attached, and queued ones, go with their owner at once:
+// none may outlive it still pointing at it.
+void QvObject::DestroyRemainingComponents() {
+  while (m_lRegistered.Num() > 0) {
+    QvComponent* component = m_lRegistered[m_lRegistered.Num() - 1];
+    component->Detach();
+    ActrualDestroyObject(component);
   }
-  Forget();
-}
-
-// Components still registered when their owner goes (queued ones) forget it.
-void QvObject::OrphanComponents() {
-  for (QvComponent* component : m_lRegistered) component->Forget();
-  m_lRegistered.Empty();
 }
 
 QvComponent* CreateComponent(const TName& className) {
@@ -94,8 +94,10 @@ bool QvObject::AddComponent(QvComponent* component) {
   component->m_bInMap = true;
   component->m_uAttachSerial = ++g_uAttachSerial;
   m_lRegistered.AddItem(component);
-  if (component->m_bTickable) m_lTickedComponents.AddItem(component);
-  ComponentsChanged();
+  if (component->m_bTickable) {
+    BeforeTickedListChange();
+    m_lTickedComponents.AddItem(component);
+  }
   return true;
 }
 
@@ -124,6 +126,7 @@ QvComponent* QvObject::FindComponent(const TName& name) const {
 }
 
 void QvObject::RemoveObjectComponent(const TName& name) {
+  BeforeTickedListChange();
   for (uint32_t i = m_lTickedComponents.Num(); i-- > 0;) {
     if (m_lTickedComponents[i]->GetName() == name) m_lTickedComponents.Remove(i);
   }
@@ -134,17 +137,17 @@ void QvObject::RemoveObjectComponent(const TName& name) {
   for (QvComponent* component : removed) component->Detach();
   RemoveComponent(this, name);
   SortComponent();
-  ComponentsChanged();
   for (QvComponent* component : removed) DestroyObject(component);
 }
 
 void QvObject::RemoveComponent(QvObject* object, const TName& name) { g_mComponents.erase(ComponentKey(name, object)); }
 
 void QvObject::RemoveAllComponent() {
+  if (m_lComponents.Num() == 0 && m_lTickedComponents.Num() == 0) return;
   const QvTArray<QvComponent*> components = m_lComponents;
   for (QvComponent* component : components) component->Detach();  // none may reach back into this object
+  BeforeTickedListChange();
   m_lTickedComponents.Empty(m_lTickedComponents.m_uMaxNum);
-  ComponentsChanged();
   // A dying owner takes its components with it at once, queued or not.
   for (QvComponent* component : components) {
     if (m_bDestroying) {
@@ -156,6 +159,8 @@ void QvObject::RemoveAllComponent() {
 }
 
 void QvObject::SortComponent() {
+  if (m_lTickedComponents.Num() < 2) return;
+  BeforeTickedListChange();
   std::stable_sort(m_lTickedComponents.begin(), m_lTickedComponents.end(),
                    [](const QvComponent* a, const QvComponent* b) { return a->m_nPriority > b->m_nPriority; });
 }
@@ -179,38 +184,46 @@ void QvObject::Tick() {
   CallBackScriptFunc(SFF_TICK);
 }
 
-void QvObject::TickComponents() {
-  const uint32_t num = m_lTickedComponents.Num();
-  if (num == 0) return;
-  // Ticks may attach, remove or destroy components: walk a copy, and once the lists have
-  // changed, tick only what is still in the live list as the same attachment (a new component
-  // can take a destroyed one's address).
-  struct Entry {
-    QvComponent* component;
-    uint64_t serial;
-  };
-  Entry local[16];
-  std::vector<Entry> heap;
-  Entry* snapshot = local;
-  if (num > 16) {
-    heap.resize(num);
-    snapshot = heap.data();
-  }
-  for (uint32_t i = 0; i < num; ++i) snapshot[i] = {m_lTickedComponents[i], m_lTickedComponents[i]->m_uAttachSerial};
-  const uint32_t edits = m_uComponentEdits;
-  for (uint32_t i = 0; i < num; ++i) {
-    QvComponent* component = snapshot[i].component;
-    if (m_uComponentEdits != edits &&
-        (!m_lTickedComponents.Contains(component) || component->m_uAttachSerial != snapshot[i].serial)) {
-      continue;
-    }
-    component->Tick();
+// Ticks may attach, remove, re-sort or destroy components. A walk runs over the live list until
+// the list first changes; from then on it runs over the list as it was, ticking only entries
+// still in the live list as the same attachment (a new component can take a destroyed one's
+// address).
+struct QvObject::TickWalk {
+  TickWalk* outer;
+  bool changed = false;
+  std::vector<std::pair<QvComponent*, uint64_t>> saved;
+};
+
+void QvObject::BeforeTickedListChange() {
+  for (TickWalk* walk = m_pTickWalk; walk && !walk->changed; walk = walk->outer) {
+    walk->changed = true;
+    walk->saved.reserve(m_lTickedComponents.Num());
+    for (QvComponent* component : m_lTickedComponents) walk->saved.emplace_back(component, component->m_uAttachSerial);
   }
 }
 
+void QvObject::TickComponents() {
+  if (m_lTickedComponents.Num() == 0) return;  // most components have none: touch nothing more
+  TickWalk walk{m_pTickWalk, false, {}};
+  m_pTickWalk = &walk;
+  for (uint32_t i = 0;; ++i) {
+    QvComponent* component;
+    if (!walk.changed) {
+      if (i >= m_lTickedComponents.Num()) break;
+      component = m_lTickedComponents.Data()[i];
+    } else {
+      if (i >= walk.saved.size()) break;
+      component = walk.saved[i].first;
+      if (!m_lTickedComponents.Contains(component) || component->m_uAttachSerial != walk.saved[i].second) continue;
+    }
+    component->Tick();
+  }
+  m_pTickWalk = walk.outer;
+}
+
 void QvObject::CallBackScriptFunc(int flag) {
-  if (!m_pClass || !g_ScriptHooks.ExecuteFunction) return;
-  if (const char* function = m_pClass->GetBindScriptFunction(flag)) g_ScriptHooks.ExecuteFunction(function, this);
+  if (!m_pClass) return;
+  if (const char* function = m_pClass->GetBindScriptFunction(flag)) ExecuteSriptFunction(function, this);
 }
 
 }  // namespace nsQV

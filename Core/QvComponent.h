@@ -30,7 +30,6 @@ class QvComponent : public QvObject {
  private:
   friend class QvObject;
   void Detach();  // out of the owner's lists and the component map
-  void Forget();  // out of the component map and away from the owner, whose lists are the caller's
 
   uint64_t m_uMapKey = 0;  // the key it was registered under: a rename cannot strand it
   bool m_bInMap = false;

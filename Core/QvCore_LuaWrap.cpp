@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "Core/QvCore_LuaWrapFamilies.h"
-#include "Core/QvHooks.h"
 #include "Core/QvScriptEngine.h"
 
 namespace nsQV {
@@ -84,14 +83,6 @@ void GuardRelease(lua_State* L, const char* className) {
   lua_pop(L, 2);
 }
 
-void CallScriptUInt(const char* name, unsigned value) {
-  if (g_pScriptEngine) g_pScriptEngine->do_func(name, value);
-}
-
-int CallScriptObject(const char* name, QvObject* object) {
-  return g_pScriptEngine ? g_pScriptEngine->do_func(name, object) : 0;
-}
-
 }  // namespace
 
 std::string QuoteLuaText(const char* text, size_t length) {
@@ -154,14 +145,10 @@ bool InitPortLuaSystem() {
   luaopen_QvCore(L);
   lua_settop(L, top);
   SetScriptObjectPusher(&PushNativeObject);
-  if (!g_ScriptHooks.CallFunctionUInt) g_ScriptHooks.CallFunctionUInt = &CallScriptUInt;
-  if (!g_ScriptHooks.ExecuteFunction) g_ScriptHooks.ExecuteFunction = &CallScriptObject;
   return true;
 }
 
 void UnitPortLuaSystem() {
-  if (g_ScriptHooks.CallFunctionUInt == &CallScriptUInt) g_ScriptHooks.CallFunctionUInt = nullptr;
-  if (g_ScriptHooks.ExecuteFunction == &CallScriptObject) g_ScriptHooks.ExecuteFunction = nullptr;
   SetScriptObjectPusher(nullptr);
   QvIScriptEngine::DestroyScriptEngine();
   SWIG_Lua_FreeRecordPool();

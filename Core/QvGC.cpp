@@ -25,7 +25,9 @@ constexpr int kMaxExitCollections = 1000;
 
 // While a collection destroys what it found unreachable, the doomed objects are known by
 // address: a release of one never reads it (it may be gone already) and never destroys it (the
-// sweep does). A new object that takes a doomed slot, or a freed doomed address, is not doomed.
+// sweep does). A new object that takes a doomed slot is not doomed; one made at a freed doomed
+// address during the sweep has its releases counted against the old slot, which at worst keeps
+// it alive too long, never frees it early.
 struct Sweep {
   bool active = false;
   std::unordered_map<const QvObject*, uint32_t> doomed;  // address -> slot
@@ -59,9 +61,7 @@ uint32_t MasterIndex(QvObject* master) {
 
 void NoteNewOccupant(uint32_t index) {
   if (g_cascade.draining) g_cascade.reused.insert(index);
-  if (!g_sweep.active) return;
-  g_sweep.doomed.erase(ObjectAt(index));
-  if (index < g_sweep.slotTaken.size()) g_sweep.slotTaken[index] = 1;
+  if (g_sweep.active && index < g_sweep.slotTaken.size()) g_sweep.slotTaken[index] = 1;
 }
 
 void OnSlotAdded(uint32_t index) {
@@ -102,20 +102,53 @@ bool HasRoot(const QvObject* dependent) {
   return false;
 }
 
+// Release counts per (master, dependent) pair in one open-addressed block: a collection cancels
+// tens of thousands of releases, and a node per pair would cost more than the matching.
+class PairCounts {
+ public:
+  explicit PairCounts(uint32_t pairs) {
+    uint32_t capacity = 16;
+    while (capacity < pairs * 2u) capacity *= 2;
+    m_slots.assign(capacity, {kEmpty, 0});
+    m_mask = capacity - 1;
+  }
+  static uint64_t Key(const QvGCItem& item) { return uint64_t(item.uMasterIndex) << 32 | item.uDependentIndex; }
+  // The pair's count, made 0 when absent and `insert` is set; null when absent otherwise.
+  uint32_t* Find(uint64_t key, bool insert) {
+    for (uint32_t at = Hash(key);; at = (at + 1) & m_mask) {
+      Slot& slot = m_slots[at];
+      if (slot.key == key) return &slot.count;
+      if (slot.key != kEmpty) continue;
+      if (!insert) return nullptr;
+      slot.key = key;
+      return &slot.count;
+    }
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = ~uint64_t(0);  // no slot index is 0xFFFFFFFF
+  struct Slot {
+    uint64_t key;
+    uint32_t count;
+  };
+  uint32_t Hash(uint64_t key) const { return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 32) & m_mask; }
+  std::vector<Slot> m_slots;
+  uint32_t m_mask = 0;
+};
+
 // Cancels each release against the first reference with the same master and dependent that an
 // earlier release has not cancelled: the first k records of a pair go for its k releases, which
 // keeps the list's order. Returns the number of releases matched.
 uint32_t CancelReleases() {
-  auto key = [](const QvGCItem& item) { return uint64_t(item.uMasterIndex) << 32 | item.uDependentIndex; };
-  std::unordered_map<uint64_t, uint32_t> pending;
-  pending.reserve(GUnRefList.Num());
-  for (const QvGCItem& item : GUnRefList) ++pending[key(item)];
+  if (GUnRefList.Num() == 0) return 0;
+  PairCounts pending(GUnRefList.Num());
+  for (const QvGCItem& item : GUnRefList) ++*pending.Find(PairCounts::Key(item), true);
   uint32_t matched = 0, kept = 0;
   for (uint32_t i = 0; i < GRefList.Num(); ++i) {
     const QvGCItem item = GRefList[i];
-    auto it = pending.find(key(item));
-    if (it != pending.end() && it->second != 0) {
-      --it->second;
+    uint32_t* count = pending.Find(PairCounts::Key(item), false);
+    if (count != nullptr && *count != 0) {
+      --*count;
       ++matched;
       continue;
     }
@@ -140,20 +173,25 @@ void Mark() {
     if (inside(item)) edges[cursor[item.uMasterIndex]++] = item.uDependentIndex;
 
   std::vector<uint32_t> stack;
-  auto reach = [&](uint32_t k) {
-    if (k >= slots || (g_indexObjIndex[k] & kMark) != 0) return;
-    g_indexObjIndex[k] |= kMark;
-    stack.push_back(k);
+  auto marked = [](uint32_t k) { return (g_indexObjIndex[k] & kMark) != 0; };
+  auto walk = [&](uint32_t from) {
+    g_indexObjIndex[from] |= kMark;
+    stack.push_back(from);
+    while (!stack.empty()) {
+      const uint32_t k = stack.back();
+      stack.pop_back();
+      for (uint32_t e = first[k]; e < first[k + 1]; ++e) {
+        if (marked(edges[e])) continue;
+        g_indexObjIndex[edges[e]] |= kMark;
+        stack.push_back(edges[e]);
+      }
+    }
   };
-  reach(GGCRoot->GetIndex());
+  if (GGCRoot->GetIndex() < slots) walk(GGCRoot->GetIndex());
   for (const QvGCItem& item : GRefList) {
+    if (!inside(item) || marked(item.uMasterIndex)) continue;
     const QvObject* master = ObjectAt(item.uMasterIndex);
-    if (master != nullptr && !master->CheckFlags(QVOF_GC)) reach(item.uMasterIndex);
-  }
-  while (!stack.empty()) {
-    const uint32_t k = stack.back();
-    stack.pop_back();
-    for (uint32_t e = first[k]; e < first[k + 1]; ++e) reach(edges[e]);
+    if (master != nullptr && !master->CheckFlags(QVOF_GC)) walk(item.uMasterIndex);
   }
 }
 

@@ -1,6 +1,6 @@
-// Where the pieces built on the object model plug into it: the reference graph, the script
-// engine and script components. Each owner installs its hooks at object-system start. A hook
-// left null means that piece is absent: no object is referenced and no script is bound.
+// Where the pieces built on the object model plug into it: the reference graph and script
+// components. Each owner installs its hooks at object-system start. A hook left null means that
+// piece is absent: no object is referenced and no script component starts.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,6 @@ struct QvCollectorHooks {
 };
 
 struct QvScriptHooks {
-  // Calls a global script function with an object (a class's bound tick function).
-  int (*ExecuteFunction)(const char* name, QvObject* object);
-  // Calls a global script function with an unsigned argument.
-  void (*CallFunctionUInt)(const char* name, unsigned value);
   // Delivers the "Create" events queued since the last frame.
   void (*DeliverCreateEvents)();
   // Starts a script component's instance of a script class, naming the component after the

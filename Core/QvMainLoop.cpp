@@ -7,6 +7,7 @@
 #include "Core/QvLog.h"
 #include "Core/QvObject.h"
 #include "Core/QvObjectSystem.h"
+#include "Core/QvScriptEngine.h"
 
 namespace nsQV {
 
@@ -65,7 +66,7 @@ void SetGameTimeState(bool running) { g_bGameTimeState = running; }
 void SetFrameRate(unsigned n) { g_fFrameRate = n == 0 ? 0.0 : 1.0 / double(n); }
 
 void OnGameCenterEnable(bool enabled) {
-  if (g_ScriptHooks.CallFunctionUInt) g_ScriptHooks.CallFunctionUInt("OnGameCenterEnable", enabled ? 1u : 0u);
+  QvIScriptEngine::CreateScriptEngine()->do_func("OnGameCenterEnable", enabled ? 1u : 0u);
 }
 
 void SetObjectSystemRunning(bool running) { g_bObjectSystemRunning = running; }

@@ -84,7 +84,7 @@ QvObject::~QvObject() {
   ForgetRegistration();
   GRemoveRTObj(this);
   if (m_pClass) m_pClass->ClearPropertyValues(this);
-  OrphanComponents();
+  DestroyRemainingComponents();
   --g_uObjCount;
 }
 
@@ -231,10 +231,9 @@ QvObject* CreateObject(const TName& className, const TName& scriptClassName) {
 
 QvClass* FindClass(const TName& nClassName) {
   QvObject* pClassObj = RegisteredObject(nClassName);
-  if (!pClassObj) return nullptr;
+  // Any object can be registered (and renamed since); only a class object answers as a class.
+  if (!pClassObj || !(pClassObj->GetNativeClassName() == QvClass::StaticGetNativeClassName())) return nullptr;
   QV_ASSERT(pClassObj->GetName() == nClassName);
-  // Any object can be registered; only a class object answers as a class.
-  if (!(pClassObj->GetNativeClassName() == QvClass::StaticGetNativeClassName())) return nullptr;
   return static_cast<QvClass*>(pClassObj);
 }
 

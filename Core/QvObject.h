@@ -117,14 +117,16 @@ class QvObject {
   friend void DestroyPendingObjects();
 
   void ForgetRegistration();
-  void ComponentsChanged() { ++m_uComponentEdits; }
-  void OrphanComponents();
+  // Called before the ticked list changes: walks of it in progress keep the list they started on.
+  void BeforeTickedListChange();
+  struct TickWalk;
+  void DestroyRemainingComponents();
 
   uint32_t m_uValueNum = 0;        // entries in m_ppValues
   uint32_t m_uPendingSlot = 0;     // the object's entry in the deferred-destruction queue
-  uint32_t m_uComponentEdits = 0;  // bumped by every change of the component lists
+  TickWalk* m_pTickWalk = nullptr;  // the innermost walk of the ticked list in progress
   // Every component registered with this owner, also those a component property attached
-  // without listing them in m_lComponents: none may outlive the owner still pointing at it.
+  // without listing them in m_lComponents: the owner takes them all with it.
   QvTArray<QvComponent*> m_lRegistered;
   TName m_RegisteredName;          // the name the object is registered under, if it is
   bool m_bRegistered = false;

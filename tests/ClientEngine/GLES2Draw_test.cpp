@@ -39,8 +39,8 @@ void glBindBuffer(GLenum nTarget, GLuint nBuffer) {
   real(nTarget, nBuffer);
 }
 void glVertexAttribPointer(GLuint i, GLint n, GLenum t, GLboolean b, GLsizei s, const void* p) {
-  static auto real =
-      Real<void (*)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*)>("glVertexAttribPointer");
+  static auto real = Real<void (*)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*)>(
+      "glVertexAttribPointer");
   ++g_nAttribPointer;
   real(i, n, t, b, s, p);
 }
@@ -229,8 +229,9 @@ TEST_F(BackEndTest, LayoutsDifferingOnlyInStrideRepoint) {
 }
 
 TEST_F(BackEndTest, ElementWithoutAttributeLocationIsSkipped) {
-  VertexElement aElements[2] = {VertexElement(DT_FLOAT, 3, DU_POSITION, 0),
-                                VertexElement(DT_FLOAT, 1, static_cast<EVertexElementUsage>(40), 0)};
+  VertexElement aElements[2] = {
+      VertexElement(DT_FLOAT, 3, DU_POSITION, 0),
+      VertexElement(DT_FLOAT, 1, static_cast<EVertexElementUsage>(40), 0)};
   aElements[1].m_Offset = 12;
   testing::internal::CaptureStdout();
   int nLayout = RI_CreateInputLayout(aElements, 2);

@@ -135,6 +135,12 @@ TEST_F(BackEndTest, UniformUploadsByType) {
   EXPECT_EQ(ReadFloats(nProgram, "BoneMatrices[75]", 16),
             std::vector<float>(vBones.end() - 16, vBones.end()));
   EXPECT_EQ(vMatrix, Counting(16));  // the caller's data is not touched
+  // A long array that is not the palette is transposed too, in staging that grows to fit.
+  RI_SetShaderParameter(GL_FLOAT_MAT4, location("BoneMatrices"), false, 76 * 64, Bytes(vBones));
+  std::vector<float> vLast = ReadFloats(nProgram, "BoneMatrices[75]", 16);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(vLast[c * 4 + r], vBones[75 * 16 + r * 4 + c]);
+  }
 
   RI_SetShaderParameter(GL_FLOAT_MAT2, location("uMat2"), false, 16, Bytes(Counting(4)));
   EXPECT_EQ(ReadFloats(nProgram, "uMat2", 4), Counting(4));
@@ -159,6 +165,44 @@ TEST_F(BackEndTest, UniformUploadsByType) {
   glGetUniformiv(nProgram, location("uBool"), &nBool);
   EXPECT_EQ(std::vector<int>(aRead, aRead + 3), std::vector<int>(aInts, aInts + 3));
   EXPECT_EQ(nBool, 1);
+}
+
+// GL gives built-in uniforms no location; they are logged and still described.
+TEST_F(BackEndTest, UniformWithoutLocationIsLoggedAndKept) {
+  SProgramReflection reflection;
+  testing::internal::CaptureStdout();
+  Build("attribute vec4 Position; varying float vNear;\n"
+        "void main() { vNear = gl_DepthRange.near; gl_Position = Position; }\n",
+        "precision mediump float; varying float vNear;\n"
+        "void main() { gl_FragColor = vec4(vNear); }\n",
+        &reflection);
+  std::string strLog = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(reflection.vUniforms.empty());  // gl_DepthRange.near and its companions
+  std::string strExpected;
+  int nMaxLength = 0;
+  for (const SProgramReflection::SUniform& u : reflection.vUniforms)
+    nMaxLength = std::max(nMaxLength, int(u.strName.size()) + 1);
+  for (const SProgramReflection::SUniform& u : reflection.vUniforms) {
+    EXPECT_EQ(u.nLocation, -1) << u.strName;
+    strExpected += "[ClientError] nMaxUniformLength " + std::to_string(nMaxLength) +
+                   ", size 1, length " + std::to_string(u.strName.size()) +
+                   ", Error = 0x0\n[ClientError] glGetUniformLocation name " + u.strName +
+                   ", Errror! 0x0\n";
+  }
+  EXPECT_EQ(strLog, strExpected);
+}
+
+TEST_F(BackEndTest, CompilingFromTheMainThreadWaitsForTheProgram) {
+  SProgramReflection reflection;
+  unsigned nProgram = RI_CompileShader(qvtest::kSolidVS, qvtest::kSolidFS, reflection);
+  ASSERT_NE(nProgram, 0u);
+  m_vPrograms.push_back(nProgram);
+  EXPECT_TRUE(glIsProgram(nProgram));
+  ASSERT_EQ(reflection.vUniforms.size(), 1u);
+  EXPECT_EQ(reflection.vUniforms[0].strName, "uColor");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RI_CompileShader("nonsense", qvtest::kSolidFS, reflection), 0u);
+  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(BackEndTest, BuildFailuresAreLoggedAndGiveNoProgram) {

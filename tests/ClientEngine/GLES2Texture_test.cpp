@@ -95,7 +95,10 @@ class TextureTest : public BackEndTest {
 };
 
 // Red, green / blue, white, first row first.
-const std::vector<uint8_t> k2x2 = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+const std::vector<uint8_t> k2x2 = {
+    255, 0, 0, 255,  0, 255, 0, 255,
+    0, 0, 255, 255,  255, 255, 255, 255,
+};
 
 SSamplerDesc Sampler(ESamplerFilter eFilter, ETextureAddressMode eU = TEXTURE_ADDRESS_WRAP,
                      ETextureAddressMode eV = TEXTURE_ADDRESS_WRAP) {
@@ -232,6 +235,13 @@ TEST_F(TextureTest, NarrowFormatsUploadTightRows) {
   }
 }
 
+TEST_F(TextureTest, HalfFloatTexelsSample) {
+  // Half floats 1.0, 0.5, 0.0, 1.0, little-endian.
+  unsigned nTexture = Create(1, 1, DEFMT_A16B16G16R16, {0x00, 0x3C, 0x00, 0x38, 0, 0, 0x00, 0x3C});
+  Draw(nTexture, nullptr, false);
+  EXPECT_TRUE(qvtest::Near(ReadPixel(80, 60), RGBA{255, 128, 0, 255}, 1));
+}
+
 TEST_F(TextureTest, MapsOutsideTheLevelOrWithoutAFormatAreRefused) {
   unsigned nTexture = RI_CreateTexture(4, 4, 0, DEFMT_A8R8G8B8, 0, TT_2D, true, RT_NONE);
   m_vTextures.push_back(nTexture);
@@ -241,11 +251,16 @@ TEST_F(TextureTest, MapsOutsideTheLevelOrWithoutAFormatAreRefused) {
     EFormat eFormat;
     Rect rect;
   } cases[] = {
-      {nTexture, 0, DEFMT_A8R8G8B8, {-1, 0, 2, 2}}, {nTexture, 0, DEFMT_A8R8G8B8, {0, -1, 2, 2}},
-      {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 0, 2}},  {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 2, -2}},
-      {nTexture, 0, DEFMT_A8R8G8B8, {3, 0, 2, 1}},  {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 4, 5}},
-      {nTexture, 1, DEFMT_A8R8G8B8, {0, 0, 3, 3}},  {nTexture, -1, DEFMT_A8R8G8B8, {0, 0, 1, 1}},
-      {nTexture, 0, DEFMT_DXT1, {0, 0, 1, 1}},      {nTexture + 100, 0, DEFMT_A8R8G8B8, {0, 0, 1, 1}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {-1, 0, 2, 2}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {0, -1, 2, 2}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 0, 2}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 2, -2}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {3, 0, 2, 1}},
+      {nTexture, 0, DEFMT_A8R8G8B8, {0, 0, 4, 5}},
+      {nTexture, 1, DEFMT_A8R8G8B8, {0, 0, 3, 3}},
+      {nTexture, -1, DEFMT_A8R8G8B8, {0, 0, 1, 1}},
+      {nTexture, 0, DEFMT_DXT1, {0, 0, 1, 1}},
+      {nTexture + 100, 0, DEFMT_A8R8G8B8, {0, 0, 1, 1}},
       {nTexture, 0, DEFMT_A16B16G16R16, {0, 0, 4, 4}},  // wider than the texture's own copy
   };
   testing::internal::CaptureStdout();
@@ -264,10 +279,11 @@ TEST_F(TextureTest, MapsOutsideTheLevelOrWithoutAFormatAreRefused) {
 }
 
 TEST_F(TextureTest, TexturesOnTwoUnitsStayOnTheirUnits) {
-  unsigned nProgram = Build(kTexturedVS,
-                            "precision mediump float; uniform sampler2D TexA; uniform sampler2D TexB;\n"
-                            "varying vec2 vUV;\n"
-                            "void main() { gl_FragColor = texture2D(TexA, vUV) + texture2D(TexB, vUV); }\n");
+  unsigned nProgram =
+      Build(kTexturedVS,
+            "precision mediump float; uniform sampler2D TexA; uniform sampler2D TexB;\n"
+            "varying vec2 vUV;\n"
+            "void main() { gl_FragColor = texture2D(TexA, vUV) + texture2D(TexB, vUV); }\n");
   unsigned nRed = Create(1, 1, DEFMT_A8R8G8B8, {255, 0, 0, 255});
   unsigned nGreen = Create(1, 1, DEFMT_A8R8G8B8, {0, 255, 0, 255});
   unsigned nOther = Create(1, 1, DEFMT_A8R8G8B8, {0, 0, 255, 255});

@@ -1,10 +1,9 @@
 // What the sound system actually mixes, recorded by OpenAL Soft's wave writer. A process of its
 // own: OpenAL Soft reads its configuration once, at its first use.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,28 +12,12 @@
 
 #include "ClientEngine/QvSoundSystem.h"
 #include "Core/QvFileSystem.h"
+#include "support/SoundFiles.h"
 #include "support/TempDir.h"
 
 using namespace nsQV;
 
 namespace {
-
-void PutLE(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
-}
-
-// A full-scale-ish 440 Hz tone, PCM 16-bit mono at 22,050 Hz.
-std::string Tone(double seconds) {
-  const uint32_t rate = 22050, frames = uint32_t(seconds * rate);
-  std::string wav = "RIFF";
-  PutLE(wav, 36 + frames * 2, 4);
-  wav += "WAVEfmt ";
-  for (uint32_t field : {16u, 1u | 1u << 16, rate, rate * 2, 2u | 16u << 16}) PutLE(wav, field, 4);
-  wav += "data";
-  PutLE(wav, frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) PutLE(wav, uint16_t(int16_t(20000 * std::sin(i * 440.0 * 6.2831853 / rate))), 2);
-  return wav;
-}
 
 class SoundOutputTest : public testing::Test {
  protected:
@@ -45,7 +28,7 @@ class SoundOutputTest : public testing::Test {
                      "[wave]\nfile = " + *s_dir / "out.wav" + "\n");
     setenv("ALSOFT_DRIVERS", "wave", 1);
     setenv("ALSOFT_CONF", (*s_dir / "alsoft.conf").c_str(), 1);
-    s_dir->WriteFile("tone.wav", Tone(0.3));
+    s_dir->WriteFile("tone.wav", qvtest::WavTone(0.3, 20000));
   }
   static void TearDownTestSuite() {
     delete s_dir;

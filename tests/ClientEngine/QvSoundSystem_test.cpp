@@ -5,7 +5,6 @@
 #include <AL/alut.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "Core/QvFileSystem.h"
+#include "support/SoundFiles.h"
 #include "support/TempDir.h"
 
 using namespace nsQV;
@@ -22,49 +22,6 @@ namespace {
 // OpenAL Soft reads its log level when it first starts, so this must come before any sound call:
 // at that level it reports the sources and buffers a closing device still had.
 const bool kOpenALWarnings = setenv("ALSOFT_LOGLEVEL", "2", 1) == 0;
-
-void PutLE(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
-}
-
-void PutBE(std::string& out, uint32_t value) {
-  for (int i = 3; i >= 0; --i) out += char((value >> (8 * i)) & 0xFF);
-}
-
-// RIFF/WAVE, PCM 16-bit mono at 22,050 Hz: a 440 Hz tone. An extra chunk of odd length (padded
-// to even) may come before the format.
-std::string Wav(double seconds, const std::string& extraChunk = "") {
-  const uint32_t rate = 22050, frames = uint32_t(seconds * rate);
-  std::string extra;
-  if (!extraChunk.empty()) {
-    extra = "LIST";
-    PutLE(extra, uint32_t(extraChunk.size()), 4);
-    extra += extraChunk;
-    if (extraChunk.size() % 2) extra += '\0';
-  }
-  std::string wav = "RIFF";
-  PutLE(wav, uint32_t(36 + extra.size() + frames * 2), 4);
-  wav += "WAVE" + extra + "fmt ";
-  PutLE(wav, 16, 4);
-  PutLE(wav, 1, 2);  // PCM
-  PutLE(wav, 1, 2);  // mono
-  PutLE(wav, rate, 4);
-  PutLE(wav, rate * 2, 4);
-  PutLE(wav, 2, 2);
-  PutLE(wav, 16, 2);
-  wav += "data";
-  PutLE(wav, frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) PutLE(wav, uint16_t(int16_t(8000 * std::sin(i * 440.0 * 6.2831853 / rate))), 2);
-  return wav;
-}
-
-// Sun audio: 8-bit mu-law, mono, 8,000 Hz.
-std::string Au(uint32_t samples) {
-  std::string au = ".snd";
-  for (uint32_t field : {24u, samples, 1u, 8000u, 1u}) PutBE(au, field);
-  for (uint32_t i = 0; i < samples; ++i) au += char(i * 7);
-  return au;
-}
 
 std::string RandomBytes(size_t n) {
   std::string bytes;
@@ -88,9 +45,9 @@ class SoundTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(kOpenALWarnings);
-    m_dir.WriteFile("short.wav", Wav(0.05));
-    m_dir.WriteFile("Short.wav", Wav(0.05));
-    m_dir.WriteFile("long.wav", Wav(2.0));
+    m_dir.WriteFile("short.wav", qvtest::WavTone(0.05));
+    m_dir.WriteFile("Short.wav", qvtest::WavTone(0.05));
+    m_dir.WriteFile("long.wav", qvtest::WavTone(2.0));
     QvFileSystem::SetResourcePath(m_dir.Path().c_str());
     QvSoundSystem::m_bEnable = true;
     ASSERT_NE(QvSoundSystem::GetSoundSystem(), nullptr) << "no null audio device";
@@ -178,8 +135,8 @@ TEST_F(SoundTest, DisabledSystemHandsOutNothingButLetsPlayingSoundsRun) {
 }
 
 TEST_F(SoundTest, WavWithExtraChunksAndAuDecode) {
-  m_dir.WriteFile("odd-chunk.wav", Wav(0.05, "Quorvel"));
-  m_dir.WriteFile("tone.au", Au(400));
+  m_dir.WriteFile("odd-chunk.wav", qvtest::WavTone(0.05, 8000, "Quorvel"));
+  m_dir.WriteFile("tone.au", qvtest::AuImage(400));
   for (const char* name : {"odd-chunk.wav", "tone.au"}) EXPECT_TRUE(IsSource(PlaySound(name))) << name;
   EXPECT_EQ(QvSoundSystem::GetSoundSystem()->GetSoundCount(), 2u);
 }
@@ -187,11 +144,11 @@ TEST_F(SoundTest, WavWithExtraChunksAndAuDecode) {
 // Damaged headers included: freealut alone would read past the end of some of them (caught by
 // the address sanitizer build).
 TEST_F(SoundTest, UnloadableFilesGiveNoSoundAndOnlyAMissingOneIsLogged) {
-  std::string wav = Wav(0.05);
+  std::string wav = qvtest::WavTone(0.05);
   std::string overlong = wav;  // a data chunk longer than what follows it, shorter than the file
   overlong[40] = char(wav.size() - 20);
   overlong[41] = char((wav.size() - 20) >> 8);
-  std::string au = Au(400);
+  std::string au = qvtest::AuImage(400);
   m_dir.WriteFile("noise.wav", RandomBytes(4096));
   m_dir.WriteFile("header-only.wav", wav.substr(0, 30));
   m_dir.WriteFile("cut-data.wav", wav.substr(0, 44 + 100));

@@ -48,8 +48,9 @@ void PutFloat(std::vector<uint8_t>& v, float f) {
 }  // namespace
 
 TEST(RenderStateDesc, DefaultBlendBytesReadAsTheDefaultAndWriteBackIdentically) {
-  const std::vector<uint8_t> vBytes = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
-                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15, 15, 15, 15, 0, 0, 0, 0};
+  const std::vector<uint8_t> vBytes = {1, 0, 0, 0, 0,  0,  0,  0,  0, 0, 0, 0, 1, 0,
+                                       0, 0, 0, 0, 0,  0,  0,  0,  0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 15, 15, 15, 15, 0, 0, 0, 0};
   SBlendDesc desc = Read<SBlendDesc>(vBytes);
   EXPECT_TRUE(desc == SBlendDesc());
   EXPECT_EQ(Write(desc), vBytes);
@@ -199,8 +200,9 @@ TEST_F(BackEndTest, AnyChangedFieldMakesAStateObject) {
     change(desc);
     QvBlendState* pState = CreateState(desc);
     ASSERT_NE(pState, nullptr);
+    EXPECT_TRUE(pState->IsInitialized());
     EXPECT_FALSE(pState->m_handle.bBlend);  // target 0 does not blend: the state sets nothing
-    delete pState;
+    pState->Release();
   }
   const std::function<void(SDepthStencilDesc&)> depthChanges[] = {
       [](SDepthStencilDesc& d) { d.DepthEnable = true; },
@@ -211,8 +213,9 @@ TEST_F(BackEndTest, AnyChangedFieldMakesAStateObject) {
     SDepthStencilDesc desc;
     change(desc);
     QvDepthStencilState* pState = CreateState(desc);
-    EXPECT_NE(pState, nullptr);
-    delete pState;
+    ASSERT_NE(pState, nullptr);
+    EXPECT_TRUE(pState->IsInitialized());
+    pState->Release();
   }
   const std::function<void(SRasterizerDesc&)> rasterChanges[] = {
       [](SRasterizerDesc& d) { d.FillMode = FILL_SOLID; },
@@ -223,8 +226,9 @@ TEST_F(BackEndTest, AnyChangedFieldMakesAStateObject) {
     SRasterizerDesc desc;
     change(desc);
     QvRasterizerState* pState = CreateState(desc);
-    EXPECT_NE(pState, nullptr);
-    delete pState;
+    ASSERT_NE(pState, nullptr);
+    EXPECT_TRUE(pState->IsInitialized());
+    pState->Release();
   }
   SBlendDesc blending;
   blending.BlendEnable[0] = true;
@@ -232,7 +236,7 @@ TEST_F(BackEndTest, AnyChangedFieldMakesAStateObject) {
   ASSERT_NE(pState, nullptr);
   EXPECT_TRUE(pState->m_handle.bBlend);
   EXPECT_EQ(pState->m_handle.nCount, 0);
-  delete pState;
+  pState->Release();
 }
 
 TEST_F(BackEndTest, AttachingAnotherSamplerDescriptorRebuildsTheHandle) {

@@ -366,6 +366,22 @@ TEST_P(RendererModeTest, AFrameClearsTheDrawable) {
   EXPECT_EQ(frame[3], 255);
 }
 
+TEST_P(RendererModeTest, ResetRebuildsOnTheRenderSide) {
+  ASSERT_TRUE(Start(GetParam()));
+  NDMCounter* pCounter = new NDMCounter;
+  pCounter->InitRenderResource();
+  Renderer::Reset(640, 480, nullptr, false, false);
+  // A second reset right away may not disturb the first one's mode on the render side.
+  Renderer::Reset(800, 600, nullptr, false, false);
+  g_renderCommandFence.BeginFence();
+  g_renderCommandFence.Wait(0);
+  EXPECT_EQ(pCounter->m_nInits, 3);
+  EXPECT_EQ(g_DisplayMode.nWidth, 800u);
+  pCounter->Release();
+  Renderer::Unit();
+  EXPECT_FALSE(QvDeviceResource::IsNDMResource(pCounter));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("RenderingThread") : std::string("InPlace");

@@ -93,6 +93,8 @@ TEST_F(QvClassTest, FindClassAnswersOnlyForClassObjects) {
   RegisteObject(plain);
   EXPECT_EQ(FindObject("Plain"), plain);
   EXPECT_EQ(FindClass("Plain"), nullptr);
+  plain->SetName("Renamed");  // still registered under its old name
+  EXPECT_EQ(FindClass("Plain"), nullptr);
   EXPECT_EQ(CreateObject("Plain"), nullptr);
   testing::internal::CaptureStdout();
   EXPECT_EQ(QvClass::CreateClassObject("Plain", "QvObject"), nullptr);
@@ -323,11 +325,11 @@ TEST_F(QvClassTest, DynamicComponentPropertyGivesEveryInstanceOneComponent) {
   EXPECT_EQ(Trace().size(), 2u);
   EXPECT_EQ(early->FindComponent("TestComp"), nullptr);
 
-  // A component whose destruction waits for the frame's end forgets the owner that went first.
+  // A component still waiting for the frame's end goes with its owner at once.
   EXPECT_TRUE(armed->AddComponentProperty("gun", "TestComp", "Base", 0, 2));
   EnableDeferredDestroyObject(true);
   ActrualDestroyObject(early);
-  EXPECT_EQ(Trace().size(), 2u);
+  EXPECT_EQ(Trace().size(), 3u);
   DestroyPendingObjects();
   EXPECT_EQ(Trace().size(), 3u);
 }

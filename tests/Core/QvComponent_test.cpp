@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/QvScriptEngine.h"
 #include "support/ObjectTestKit.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 using namespace nsQV;
 using namespace qvtest;
@@ -109,6 +114,17 @@ TEST_F(QvComponentTest, OwnerDestroysItsComponentsFirst) {
   EXPECT_EQ(TestObject::s_nDestroyed, 1);
 }
 
+TEST_F(QvComponentTest, OwnerTakesEvenUnlistedComponentsWithIt) {
+  EnableDeferredDestroyObject(false);
+  QvObject* owner = NewOwner("owner");
+  QvComponent* held = CreateComponent("TestComp");  // registered, as a component property does
+  ASSERT_TRUE(held->SetOwner(owner, 0));
+  EXPECT_EQ(owner->GetComponents().Num(), 0u);
+  EXPECT_EQ(owner->FindComponent("TestComp"), held);
+  DestroyObject(owner);
+  EXPECT_EQ(Trace(), (Strings{"destroy:TestComp"}));
+}
+
 TEST_F(QvComponentTest, ComponentDestroyedDirectlyLeavesItsOwner) {
   TestObject::s_nDestroyed = 0;
   QvObject* owner = NewOwner("owner");
@@ -173,24 +189,30 @@ TEST_F(QvComponentTest, TickSurvivesChangesMadeDuringIt) {
 }
 
 TEST_F(QvComponentTest, BoundTickFunctionRunsLastWithTheObject) {
-  static std::vector<std::pair<std::string, QvObject*>> calls;
-  g_ScriptHooks.ExecuteFunction = [](const char* name, QvObject* object) {
-    calls.emplace_back(name, object);
-    Trace().push_back(std::string("script:") + name);
-    return 0;
-  };
+  QvIScriptEngine* engine = QvIScriptEngine::CreateScriptEngine();
+  ASSERT_TRUE(engine->Init());
+  lua_State* L = engine->Runtime();
+  // The component's own tick leaves its trace in the script's log, so the order shows there.
+  ASSERT_EQ(engine->do_string("calls = 0 function OnThink(o) calls = calls + 1 end"), 0);
   QvClass* scripted = QvClass::CreateClassObject("Scripted", "TestObject");
   scripted->BindScriptFunction(SFF_TICK, "OnThink");
   QvObject* object = scripted->ConstructObject();
   object->SetName("obj");
-  Attach(object, "c", 0);
+  static auto calls = [] {
+    lua_State* state = QvIScriptEngine::CreateScriptEngine()->Runtime();
+    lua_getglobal(state, "calls");
+    const lua_Integer n = lua_tointeger(state, -1);
+    lua_pop(state, 1);
+    return std::to_string(n);
+  };
+  static_cast<TestComp*>(Attach(object, "c", 0))->m_pfnOnTick = [](TestComp*) { Trace().push_back("calls:" + calls()); };
   object->Tick();
-  EXPECT_EQ(Trace(), (Strings{"tick:c", "tick:obj", "script:OnThink"}));
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].second, object);
+  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(calls(), "1");
   QvClass::CreateClassObject("Child", "Scripted")->ConstructObject()->Tick();  // the class's own slot only
-  EXPECT_EQ(calls.size(), 1u);
-  g_ScriptHooks.ExecuteFunction = nullptr;
+  EXPECT_EQ(calls(), "1");
+  EXPECT_EQ(Trace(), (Strings{"tick:c", "calls:0", "tick:obj", "tick:"}));
+  QvIScriptEngine::DestroyScriptEngine();
 }
 
 TEST_F(QvComponentTest, ScriptComponentStartsOnceAndFailuresLeaveNothing) {

@@ -364,4 +364,11 @@ TEST_F(GCTest, ASecondStartAndNullReferencesStopTheProgram) {
   EXPECT_DEATH(InitGC(), "!GGCRoot");
   EXPECT_DEATH(CollectRef(nullptr, GGCRoot), "dependent && master");
   EXPECT_DEATH(ReleaseRef(GGCRoot, nullptr), "dependent && master");
+  Holder* never = Make("never held");
+  EXPECT_DEATH(
+      {
+        DetachFromGCRoot(never);  // a release with no reference to cancel
+        GC();
+      },
+      "GUnRefList.Size\\(\\) == nUnRefCount");
 }

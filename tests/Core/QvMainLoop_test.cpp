@@ -8,6 +8,11 @@
 #include "Core/QvHooks.h"
 #include "Core/QvInput.h"
 #include "Core/QvObject.h"
+#include "Core/QvScriptEngine.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 using namespace nsQV;
 
@@ -94,11 +99,18 @@ TEST_F(MainLoopTest, InputPersistsWhileTheEngineDoesNotTick) {
 }
 
 TEST_F(MainLoopTest, GameCenterStateReachesTheScripts) {
-  static std::vector<std::pair<std::string, unsigned>> calls;
-  g_ScriptHooks.CallFunctionUInt = [](const char* name, unsigned value) { calls.emplace_back(name, value); };
+  OnGameCenterEnable(true);  // no script state yet: nothing to call
+  QvIScriptEngine* engine = QvIScriptEngine::CreateScriptEngine();
+  ASSERT_TRUE(engine->Init());
+  lua_State* L = engine->Runtime();
+  ASSERT_EQ(engine->do_string("seen = '' function OnGameCenterEnable(v) seen = seen .. tostring(v) end"), 0);
   OnGameCenterEnable(true);
   OnGameCenterEnable(false);
-  EXPECT_EQ(calls, (std::vector<std::pair<std::string, unsigned>>{{"OnGameCenterEnable", 1}, {"OnGameCenterEnable", 0}}));
+  EXPECT_EQ(lua_gettop(L), 0);
+  lua_getglobal(L, "seen");
+  EXPECT_STREQ(lua_tostring(L, -1), "10");
+  lua_pop(L, 1);
+  QvIScriptEngine::DestroyScriptEngine();
 }
 
 TEST(Input, ClearingKeepsHeldButtonsAndThePointer) {

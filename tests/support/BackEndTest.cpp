@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "ClientEngine/DeviceResource.h"
 #include "ClientEngine/DisplayMode.h"
+#include "Core/QvThread.h"
 
 namespace qvtest {
 
@@ -22,8 +24,10 @@ float ClipX(float x) { return (x + 0.5f) / kGLViewWidth * 2.0f - 1.0f; }
 float ClipY(float y) { return (y + 0.5f) / kGLViewHeight * 2.0f - 1.0f; }
 
 ::testing::AssertionResult Near(const RGBA& actual, const RGBA& expected, int nTolerance) {
-  if (std::abs(actual.r - expected.r) <= nTolerance && std::abs(actual.g - expected.g) <= nTolerance &&
-      std::abs(actual.b - expected.b) <= nTolerance && std::abs(actual.a - expected.a) <= nTolerance)
+  if (std::abs(actual.r - expected.r) <= nTolerance &&
+      std::abs(actual.g - expected.g) <= nTolerance &&
+      std::abs(actual.b - expected.b) <= nTolerance &&
+      std::abs(actual.a - expected.a) <= nTolerance)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "RGBA(" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ", "
@@ -33,6 +37,9 @@ float ClipY(float y) { return (y + 0.5f) / kGLViewHeight * 2.0f - 1.0f; }
 
 void BackEndTest::SetUp() {
   GLStateTest::SetUp();
+  // Rendering single-threaded, as the renderer starts it.
+  g_nMainThreadID = OS_GetCurrentThreadID();
+  g_nRenderingThreadID = g_nMainThreadID;
   static DisplayMode s_Mode;
   m_pMode = &s_Mode;
   ASSERT_TRUE(RI_Init(*m_pMode));
@@ -43,6 +50,9 @@ void BackEndTest::TearDown() {
   for (unsigned nBuffer : m_vBuffers) RI_DestroyVertexBuffer(nBuffer);
   for (int nLayout : m_vLayouts) RI_DestoryInputLayout(nLayout);
   for (unsigned& nProgram : m_vPrograms) RI_DestroyShaderObject(nProgram);
+  // Released resources are deleted once the frame after next has begun.
+  QvDeviceResource::ReleaseAllPreFramePendingResources();
+  QvDeviceResource::ReleaseAllPreFramePendingResources();
   GLStateTest::TearDown();
 }
 

@@ -28,7 +28,8 @@ class BackEndTest : public GLStateTest {
   void TearDown() override;
 
   // A program from the sources; fails the test when it does not build.
-  unsigned Build(const char* szVS, const char* szFS, nsQV::SProgramReflection* pReflection = nullptr);
+  unsigned Build(const char* szVS, const char* szFS,
+                 nsQV::SProgramReflection* pReflection = nullptr);
   // The solid-colour program, current, drawing in the colour given.
   void UseSolid(float r, float g, float b, float a);
   // A layout of one 3-float position; destroyed at the end of the test.
