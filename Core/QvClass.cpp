@@ -223,6 +223,10 @@ QvProperty* QvClass::AddNativeProperty(const TName& name, const TName& typeName,
   QvProperty* prop = NewDescriptor(GetPropertyTypeClassName(typeName));
   if (!prop) return nullptr;
   InitDescriptor(prop, name, group, offset, count);
+  if (!prop->AcceptsDim(count)) {
+    nsQV::DestroyObject(prop);
+    return nullptr;
+  }
   m_lNativeProperties.push_back(prop);
   return prop;
 }
@@ -272,6 +276,10 @@ QvProperty* QvClass::DeclareDynamic(const TName& name, const TName& typeName, ui
   QvProperty* prop = NewDescriptor(descriptorClass);
   if (!prop) return nullptr;
   InitDescriptor(prop, name, group, m_lProperties.size(), count);
+  if (!prop->AcceptsDim(count)) {
+    nsQV::DestroyObject(prop);
+    return nullptr;
+  }
   m_lProperties.push_back(prop);
   return prop;
 }
@@ -506,6 +514,19 @@ void QvClass::DestroyObject(QvObject* object) {
   }
   object->m_bDestroying = true;
   object->OnDestroy();
+  // The components and lists construction made for native properties go with the object.
+  QvClass* native = object->GetNativeClass();
+  for (auto* list : {&native->m_lNativeCompProps, &native->m_lListProps}) {
+    for (QvProperty* prop : *list) {
+      void*& cell = *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + prop->m_nOffset);
+      void* value = cell;
+      cell = nullptr;
+      // A component destroyed on its own before its owner is no longer the owner's to destroy.
+      const QvComponentProperty* component = AsComponentProperty(prop);
+      if (component && object->FindComponent(component->m_nCompTypeName) != value) continue;
+      prop->DestroyPropertyValue(object, value);
+    }
+  }
   delete object;
 }
 

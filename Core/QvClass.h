@@ -38,6 +38,9 @@ class QvClass : public QvObject {
   QvClass();
   ~QvClass() override;
 
+  // The class record of a script class (QvPropertyVersion.cpp); native classes have none.
+  bool CustomSerialize(QvSerializer& serializer) override;
+
   static QvClass* InitMetaClassObject();
   static QvClass* CreateNativeClassObject(const TName& name, const TName& parentName, ConstructFn construct);
   static QvClass* CreateClassObject(const TName& name, const TName& parentName);
@@ -98,6 +101,14 @@ class QvClass : public QvObject {
   bool SetPropDefaultValue(const TName& name, bool value);
   bool SetPropDefaultValue(const TName& name, const TName& value);
   bool SetPropDefaultValue(const TName& name, float value);
+
+  // Property versions (QvPropertyVersion.cpp).
+  void RefreshVersion();
+  void SerializeVersion(QvSerializer& serializer);
+  // Renumbers the dynamic layout and takes a new version after properties were added.
+  void UpdateAllInstancesProperty();
+  int GetNativeVersionNum() const;
+  int GetVersionNum() const;
 
   // Objects.
   QvObject* ConstructObject();

@@ -45,7 +45,7 @@ void PushNativeObject(lua_State* L, QvObject* object) {
   for (QvClass* c = object->GetNativeClass(); c && !type; c = c->GetParent()) {
     type = static_cast<swig_type_info*>(c->GetCustomData());
     if (type) break;
-    type = FindType(L, QvLuaMangle((std::string("nsQV::") + c->GetName().GetString()).c_str()));
+    type = FindType(L, std::string("_p_nsQV__") + c->GetName().GetString());
     if (type) c->SetCustomData(type);
   }
   if (!type) type = FindType(L, "_p_nsQV__QvObject");
@@ -59,7 +59,7 @@ int ReleaseAndForget(lua_State* L) {
   swig_lua_ud_node* node = lua_gettop(L) == 1 ? SWIG_Lua_GetNode(L, 1) : nullptr;
   void* p = nullptr;
   if (node && node->ptr &&
-      SWIG_Lua_ConvertPtr(L, 1, &p, FindType(L, QvLuaMangle(QvLuaType<R>::Name())), 0) == 0 && p &&
+      SWIG_Lua_ConvertPtr(L, 1, &p, FindType(L, QvLuaDescOf<R>().mangled), 0) == 0 && p &&
       static_cast<R*>(p)->GetRefCount() == 0) {
     node->own = 0;
     node->ptr = nullptr;

@@ -14,6 +14,9 @@
 #include "Core/QvLuaBind.h"
 #include "Core/QvMemoryPool.h"
 #include "Core/QvObjectProperty.h"
+#include "Core/QvPropertyList.h"
+#include "Core/QvPropertyVersion.h"
+#include "Core/QvValueProperty.h"
 #include "Core/QvScriptEngine.h"
 #include "Core/QvSerializer.h"
 #include "Core/QvTransform.h"
@@ -39,15 +42,10 @@ std::string QuoteLuaText(const char* text, size_t length);
 void QvLuaStamp(const QvObject* object, unsigned& slot, unsigned& serial);
 bool QvLuaAlive(const QvObject* object, unsigned slot, unsigned serial);
 
-// A Lua value handed to a call as it is: a table of points, any value for a script.
+// A Lua value handed to a call as it is, read from the calling state: a table of points.
 struct QvLuaValue {
   lua_State* L;
   int index;
-};
-
-// A script table returned by the engine as its registry reference.
-struct QvScriptTable {
-  int ref;
 };
 
 // Callback slots are opaque to scripts: only values taken from a getter can be set again.
@@ -56,7 +54,6 @@ struct QvLuaFunctionPointer {
   static const char* Name();
   static const char* Readable();
 };
-
 #define QV_LUA_FUNCTION_POINTER(F, name, readable)                                  \
   template <>                                                                     \
   inline const char* QvLuaFunctionPointer<F>::Name() { return name; }             \
@@ -71,12 +68,13 @@ QV_LUA_FUNCTION_POINTER(MouseWheelCallback, "f_int__void", "void (*)(int)")
 QV_LUA_FUNCTION_POINTER(QvClass::ConstructFn, "f_void__p_nsQV__QvObject", "nsQV::QvObject *(*)()")
 QV_LUA_FUNCTION_POINTER(QvLoadTextFileFn, "f_p_q_const__char_r_unsigned_int__a_char", "nsQV::QvLoadTextFileFn")
 QV_LUA_FUNCTION_POINTER(QvLoadStreamFileFn, "f_p_q_const__char_p_nsQV__QvIStream__bool", "nsQV::QvLoadStreamFileFn")
+#undef QV_LUA_FUNCTION_POINTER
+
+// Names come back as new QvName values, never as views into the object that holds them.
 template <>
 struct QvLuaIsMarker<TName> : std::true_type {};
 template <>
 struct QvLuaIsMarker<QvLuaValue> : std::true_type {};
-template <>
-struct QvLuaIsMarker<QvScriptTable> : std::true_type {};
 
 }  // namespace nsQV
 
@@ -128,6 +126,28 @@ QV_LUA_DERIVED_TYPE(nsQV::QvObjectProperty, "nsQV::QvObjectProperty *|QvObjectPr
 QV_LUA_DERIVED_TYPE(nsQV::QvComponentProperty, "nsQV::QvComponentProperty *|QvComponentProperty *",
                     nsQV::QvObjectProperty)
 QV_LUA_DERIVED_TYPE(nsQV::QvListProperty, "nsQV::QvListProperty *|QvListProperty *", nsQV::QvObjectProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvByteProperty, "nsQV::QvByteProperty *|QvByteProperty *", nsQV::QvProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvIntProperty, "nsQV::QvIntProperty *|QvIntProperty *", nsQV::QvProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvUIntProperty, "nsQV::QvUIntProperty *|QvUIntProperty *", nsQV::QvProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvUInt64Property, "nsQV::QvUInt64Property *|QvUInt64Property *", nsQV::QvProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvBoolProperty, "nsQV::QvBoolProperty *|QvBoolProperty *", nsQV::QvProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvFloatProperty, "nsQV::QvFloatProperty *|QvFloatProperty *", nsQV::QvProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvVec3Property, "nsQV::QvVec3Property *|QvVec3Property *", nsQV::QvProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvNameProperty, "nsQV::QvNameProperty *|QvNameProperty *", nsQV::QvProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvFunctionProperty, "nsQV::QvFunctionProperty *|QvFunctionProperty *", nsQV::QvNameProperty)
+QV_LUA_DERIVED_TYPE(nsQV::QvPropertyList, "nsQV::QvPropertyList *|QvPropertyList *", nsQV::QvObject)
+QV_LUA_DERIVED_TYPE(nsQV::QvBytes, "nsQV::QvBytes *|QvBytes *", nsQV::QvPropertyList)
+QV_LUA_DERIVED_TYPE(nsQV::QvInts, "nsQV::QvInts *|QvInts *", nsQV::QvPropertyList)
+QV_LUA_DERIVED_TYPE(nsQV::QvUInts, "nsQV::QvUInts *|QvUInts *", nsQV::QvPropertyList)
+QV_LUA_DERIVED_TYPE(nsQV::QvUInt64s, "nsQV::QvUInt64s *|QvUInt64s *", nsQV::QvPropertyList)
+QV_LUA_DERIVED_TYPE(nsQV::QvBools, "nsQV::QvBools *|QvBools *", nsQV::QvPropertyList)
+QV_LUA_DERIVED_TYPE(nsQV::QvFloats, "nsQV::QvFloats *|QvFloats *", nsQV::QvPropertyList)
+QV_LUA_DERIVED_TYPE(nsQV::QvVec3s, "nsQV::QvVec3s *|QvVec3s *", nsQV::QvPropertyList)
+QV_LUA_DERIVED_TYPE(nsQV::QvNames, "nsQV::QvNames *|QvNames *", nsQV::QvPropertyList)
+QV_LUA_DERIVED_TYPE(nsQV::QvFunctions, "nsQV::QvFunctions *|QvFunctions *", nsQV::QvNames)
+QV_LUA_DERIVED_TYPE(nsQV::QvObjects, "nsQV::QvObjects *|QvObjects *", nsQV::QvPropertyList)
+QV_LUA_DERIVED_TYPE(nsQV::QvPropertyVersion, "nsQV::QvPropertyVersion *|QvPropertyVersion *", nsQV::QvObject)
+QV_LUA_TYPE(nsQV::MemBuffer, "nsQV::MemBuffer *|MemBuffer *")
 QV_LUA_TYPE(nsQV::QvObjectIterator, "nsQV::QvObjectIterator *|QvObjectIterator *")
 QV_LUA_TYPE(nsQV::QvIClassInfoResponsor, "nsQV::QvIClassInfoResponsor *|QvIClassInfoResponsor *")
 QV_LUA_TYPE(nsQV::QvTArray<nsQV::QvComponent*>, "nsQV::QvTArray< nsQV::QvComponent * > *")
@@ -143,50 +163,19 @@ void QvLuaDestroy<QvRefObject>(void* p);
 template <>
 void QvLuaDestroy<QvRefObjectSafeThread>(void* p);
 
-// Names: a QvName userdata by its slot, anything else by its text as Lua converts it; a value
-// with no text is the invalid name. Never a kind error, so scripts pass names as strings.
-template <class P>
-struct QvLuaArg<P, std::enable_if_t<std::is_same_v<QvLuaBare<P>, TName>>> {
-  using Held = TName;
-  using Class = TName;
-  using Type = std::conditional_t<std::is_same_v<P, TName&>, TName&, const TName&>;
-  static std::string Text() { return "nsQV::TName const &"; }
-  static bool Check(lua_State*, int) { return true; }
-  static int Get(lua_State* L, int i, swig_type_info* type, Held& out) {
-    void* p = nullptr;
-    if (lua_type(L, i) == LUA_TUSERDATA && SWIG_Lua_ConvertPtr(L, i, &p, type, 0) == 0 && p) {
-      out = *static_cast<const TName*>(p);
-    } else {
-      const char* text = lua_type(L, i) == LUA_TSTRING || lua_type(L, i) == LUA_TNUMBER ? lua_tostring(L, i) : nullptr;
-      out = text ? TName(text) : TName::INVALID;
-    }
-    return 0;
-  }
-  static Type Pass(Held& h) { return h; }
-};
-
-// A name comes back as a new QvName the script owns, never as a view into an object.
 template <class R>
 struct QvLuaRet<R, std::enable_if_t<std::is_same_v<QvLuaBare<R>, TName>>> {
   using Class = TName;
-  using Stored = void*;
-  static Stored Keep(const TName& r) { return new TName(r); }
-  static int Push(lua_State* L, Stored v, swig_type_info* type) {
-    SWIG_Lua_NewPointerObj(L, v, type, 1);
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::Owned;
+  static void Keep(const TName& r, QvLuaSlot& out) { out.p = new TName(r); }
 };
 
-// Engine objects go through the object pusher, so that they arrive typed by their native class.
+// Engine objects arrive typed by their native class.
 template <class T>
 struct QvLuaObjectRet {
   using Class = T;
-  using Stored = QvObject*;
-  static Stored Keep(T* r) { return r; }
-  static int Push(lua_State* L, Stored v, swig_type_info*) {
-    PushScriptObject(L, v);
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::Object;
+  static void Keep(T* r, QvLuaSlot& out) { out.p = static_cast<QvObject*>(r); }
 };
 #define QV_LUA_OBJECT_RESULT(T) \
   template <>                   \
@@ -198,57 +187,24 @@ QV_LUA_OBJECT_RESULT(QvProperty)
 QV_LUA_OBJECT_RESULT(QvObjectProperty)
 QV_LUA_OBJECT_RESULT(QvComponentProperty)
 QV_LUA_OBJECT_RESULT(QvListProperty)
-
-// Addresses a script passes back to the engine.
-template <>
-struct QvLuaArg<const void*> : QvLuaArg<void*> {
-  using Type = const void*;
-  static std::string Text() { return "void const *"; }
-};
-
-// Array members (a matrix's elements) are handed out as the address of their first element.
-template <class C, class E, size_t N>
-struct QvLuaFieldGet<C, E[N]> {
-  using Result = E*;
-  using Params = QvLuaPack<QvLuaSelf<C>>;
-  static Result Run(const QvLuaFunction& f, C& self) { return self.*QvLuaTarget<E(C::*)[N]>(f); }
-};
-
-// Read-only variables of class type reach scripts as copies the script owns, so that an engine
-// constant cannot be changed through the value a script got from it.
-template <class V>
-struct QvLuaVarGet<const V> {
-  using Result = V;
-  using Params = QvLuaPack<>;
-  static V Run(const QvLuaFunction& f) { return *QvLuaTarget<const V*>(f); }
-};
+QV_LUA_OBJECT_RESULT(QvPropertyList)
+#undef QV_LUA_OBJECT_RESULT
 
 template <>
 struct QvLuaArg<QvLuaValue> {
-  using Held = QvLuaValue;
   using Class = void;
-  using Type = QvLuaValue;
-  static std::string Text() { return "SWIGLUA_REF"; }
-  static bool Check(lua_State*, int) { return true; }
-  static int Get(lua_State* L, int i, swig_type_info*, Held& out) {
-    out = {L, i};
-    return 0;
-  }
-  static Type Pass(Held& h) { return h; }
+  static constexpr QvLuaKind kKind = QvLuaKind::Value;
+  static QvLuaText Text() { return {"SWIGLUA_REF", ""}; }
+  static QvLuaValue Pass(QvLuaSlot& s) { return {QvLuaCallingState(), int(s.d)}; }
 };
 
+// Addresses a script passes back to the engine.
 template <>
-struct QvLuaRet<QvScriptTable> {
+struct QvLuaArg<const void*> {
   using Class = void;
-  using Stored = int;
-  static Stored Keep(QvScriptTable r) { return r.ref; }
-  static int Push(lua_State* L, Stored ref, swig_type_info*) {
-    if (ref == InvalidScriptObj)
-      lua_pushnil(L);
-    else
-      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    return 1;
-  }
+  static constexpr QvLuaKind kKind = QvLuaKind::VoidPtr;
+  static QvLuaText Text() { return {"void const *", ""}; }
+  static const void* Pass(QvLuaSlot& s) { return s.p; }
 };
 
 // Untyped addresses (raw memory, value arrays) reach scripts as userdata without a class.
@@ -259,52 +215,32 @@ struct QvLuaRet<R, std::enable_if_t<std::is_pointer_v<R> && !std::is_same_v<std:
                                     !std::is_same_v<std::remove_cv_t<std::remove_pointer_t<R>>, float> &&
                                     !std::is_same_v<std::remove_cv_t<R>, const char*>>> {
   using Class = void;
-  using Stored = void*;
-  static Stored Keep(R r) { return const_cast<void*>(static_cast<const volatile void*>(r)); }
-  static int Push(lua_State* L, Stored v, swig_type_info*) {
-    SWIG_Lua_NewPointerObj(L, v, nullptr, 0);
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::VoidPtr;
+  static void Keep(R r, QvLuaSlot& out) { out.p = const_cast<void*>(static_cast<const volatile void*>(r)); }
 };
 
 // Float arrays (a matrix's elements) are typed, so that they can be passed back.
 template <class R>
 struct QvLuaRet<R, std::enable_if_t<std::is_pointer_v<R> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<R>>, float>>> {
   using Class = float;
-  using Stored = void*;
-  static Stored Keep(R r) { return const_cast<float*>(r); }
-  static int Push(lua_State* L, Stored v, swig_type_info* type) {
-    SWIG_Lua_NewPointerObj(L, v, type, 0);
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::Ptr;
+  static void Keep(R r, QvLuaSlot& out) { out.p = const_cast<float*>(r); }
 };
 
 // Function pointers travel as userdata of their own binding type.
 template <class F>
 struct QvLuaArg<F, std::enable_if_t<std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>>> {
-  using Held = F;
   using Class = QvLuaFunctionPointer<F>;
-  using Type = F;
-  static std::string Text() { return QvLuaFunctionPointer<F>::Readable(); }
-  static bool Check(lua_State* L, int i) { return QvLuaIsPointer(L, i); }
-  static int Get(lua_State* L, int i, swig_type_info* type, Held& out) {
-    void* p = nullptr;
-    int rc = SWIG_Lua_ConvertPtr(L, i, &p, type, 0);
-    out = reinterpret_cast<F>(p);
-    return rc;
-  }
-  static Type Pass(Held& h) { return h; }
+  static constexpr QvLuaKind kKind = QvLuaKind::Ptr;
+  static QvLuaText Text() { return {QvLuaFunctionPointer<F>::Readable(), ""}; }
+  static F Pass(QvLuaSlot& s) { return reinterpret_cast<F>(s.p); }
 };
 
 template <class F>
 struct QvLuaRet<F, std::enable_if_t<std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>>> {
   using Class = QvLuaFunctionPointer<std::remove_cv_t<F>>;
-  using Stored = std::remove_cv_t<F>;
-  static Stored Keep(F r) { return r; }
-  static int Push(lua_State* L, Stored v, swig_type_info* type) {
-    SWIG_Lua_NewPointerObj(L, reinterpret_cast<void*>(v), type, 0);
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::Ptr;
+  static void Keep(F r, QvLuaSlot& out) { out.p = reinterpret_cast<void*>(r); }
 };
 
 template <class F>
@@ -313,6 +249,23 @@ struct QvLuaType<QvLuaFunctionPointer<F>> {
   using Root = void;
   static const char* Name() { return QvLuaFunctionPointer<F>::Name(); }
   static const char* Readable() { return QvLuaFunctionPointer<F>::Readable(); }
+};
+
+// Array members (a matrix's elements) are handed out as the address of their first element.
+template <class C, class E, size_t N>
+struct QvLuaFieldGet<C, E[N]> {
+  using Result = E*;
+  using Params = QvLuaPack<QvLuaSelf<C>>;
+  static Result Run(const QvLuaFunction& f, C& self) { return self.*QvLuaLoad<E(C::*)[N]>(f); }
+};
+
+// Read-only variables of class type reach scripts as copies the script owns, so that an engine
+// constant cannot be changed through the value a script got from it.
+template <class V>
+struct QvLuaVarGet<const V> {
+  using Result = V;
+  using Params = QvLuaPack<>;
+  static V Run(const QvLuaFunction& f) { return *QvLuaLoad<const V*>(f); }
 };
 
 }  // namespace nsQV

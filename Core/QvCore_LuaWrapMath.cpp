@@ -31,18 +31,20 @@ struct BoxCorners {
 template <>
 struct QvLuaIsMarker<BoxCorners> : std::true_type {};
 
+// Pushed as a table of eight new vectors on the calling state.
 template <>
 struct QvLuaRet<BoxCorners> {
-  using Class = Vec3;
-  using Stored = BoxCorners;
-  static Stored Keep(const BoxCorners& r) { return r; }
-  static int Push(lua_State* L, const Stored& v, swig_type_info* type) {
+  using Class = void;
+  static constexpr QvLuaResult kResult = QvLuaResult::Value;
+  static void Keep(const BoxCorners& r, QvLuaSlot&) {
+    lua_State* L = QvLuaCallingState();
+    swig_module_info* module = SWIG_Lua_GetModule(L);
+    swig_type_info* type = SWIG_MangledTypeQueryModule(module, module, QvLuaDescOf<Vec3>().mangled.c_str());
     lua_createtable(L, 8, 0);
     for (int i = 0; i < 8; ++i) {
-      SWIG_Lua_NewPointerObj(L, new Vec3(v.points[i]), type, 1);
+      SWIG_Lua_NewPointerObj(L, new Vec3(r.points[i]), type, 1);
       lua_rawseti(L, -2, i + 1);
     }
-    return 1;
   }
 };
 
@@ -53,7 +55,8 @@ namespace {
 std::vector<Vec3> PointsOf(QvLuaValue value, int n) {
   std::vector<Vec3> points;
   lua_State* L = value.L;
-  swig_type_info* type = SWIG_MangledTypeQueryModule(SWIG_Lua_GetModule(L), SWIG_Lua_GetModule(L), "_p_nsQV__Vec3");
+  swig_module_info* module = SWIG_Lua_GetModule(L);
+  swig_type_info* type = SWIG_MangledTypeQueryModule(module, module, QvLuaDescOf<Vec3>().mangled.c_str());
   auto take = [&](int index) {
     void* p = nullptr;
     if (SWIG_Lua_ConvertPtr(L, index, &p, type, 0) != 0 || !p) return false;
@@ -303,7 +306,13 @@ void DeclareGeometry(QvCoreDecl& d) {
         std::vector<Vec3> v = PointsOf(points, n);
         b.BuildFromPoints(v.data(), int(v.size()));
       })
-      // Raw vertex bytes have no size a script can vouch for: only sized buffers are read.
+      // Raw vertex bytes have no size a script can vouch for: only a buffer's bytes in use are
+      // read, and any other source reads nothing.
+      .Method("BuildFromVertex", [](B& b, const MemBuffer& bytes, int count, int stride) {
+        if (stride <= 0 || count <= 0 || bytes.UsedSize() < 12) return;
+        int fit = int((bytes.UsedSize() - 12) / uint32_t(stride)) + 1;
+        b.BuildFromVertex(bytes.Buffer(), count < fit ? count : fit, stride);
+      })
       .Method("BuildFromVertex", [](B&, void*, int, int) {})
       .Method("FrustumCull", &B::FrustumCull)
       .Method("GetAllPoints", [](const B& b) {
@@ -342,7 +351,11 @@ void DeclareMathFunctions(QvCoreDecl& d) {
       .Fn("InvSqrt", &InvSqrt)
       .Fn("ATan16", &ATan16)
       .Fn("Sin16", &Sin16)
-      .Fn("SinCos", &SinCos)
+      // Numbers reach scripts by value: the results of the two out parameters cannot come back.
+      .Fn("SinCos", [](float angle, float, float) {
+        float sine, cosine;
+        SinCos(angle, sine, cosine);
+      })
       .Fn("MakePower2", &MakePower2)
       .Fn("Vector3_Accumulate", &Vector3_Accumulate)
       .Fn("Lerp", static_cast<float (*)(float, float, float)>(&Lerp))

@@ -23,15 +23,17 @@ void DeclareObject(QvCoreDecl& d) {
   d.Class<QvObject>("QvObject")
       .Method("GetNativeClass", &O::GetNativeClass)
       .Method("GetNativeClassName", &O::GetNativeClassName)
-      .Method("GetScript", [](const O& o) { return QvScriptTable{o.GetScript()}; })
+      .Method("GetScript", [](const O& o) { return QvLuaScriptRef{o.GetScript()}; })
       .Method("SetName", &O::SetName)
       .Method("GetName", &O::GetName)
       .Method("BindClass", &O::BindClass)
       .Method("GetClass", &O::GetClass)
       .Method("GetClassName", &O::GetClassName)
+      .Method("GetPropertyList", &O::GetPropertyList)
       .Method("Clone", &O::Clone)
       .Method("CustomCompare", &O::CustomCompare)
       .Method("HasDynamicFunction", &O::HasDynamicFunction)
+      .Method("Serializing", &O::Serializing)
       .Method("SetFlags", &O::SetFlags)
       .Method("GetFlags", &O::GetFlags)
       .Method("AddFlags", &O::AddFlags)
@@ -112,6 +114,11 @@ void DeclareClass(QvCoreDecl& d) {
       .Method("IsNative", &C::IsNative)
       .Method("ClearPropertyValues", &C::ClearPropertyValues)
       .Method("InitPropertyValues", &C::InitPropertyValues)
+      .Method("SerializeVersion", &C::SerializeVersion)
+      .Method("RefreshVersion", &C::RefreshVersion)
+      .Method("GetNativeVersionNum", &C::GetNativeVersionNum)
+      .Method("GetVersionNum", &C::GetVersionNum)
+      .Method("UpdateAllInstancesProperty", &C::UpdateAllInstancesProperty)
       .Method("AddFunction", static_cast<bool (C::*)(const TName&)>(&C::AddFunction))
       .Method("DelFunction", &C::DelFunction)
       .Method("HasFunction", &C::HasFunction)
@@ -128,6 +135,8 @@ void DeclareClass(QvCoreDecl& d) {
       .ReadOnlyAttr("m_lFunctions", &C::m_lFunctions)
       .ReadOnlyAttr("m_lNativeCompProps", &C::m_lNativeCompProps)
       .ReadOnlyAttr("m_lListProps", &C::m_lListProps)
+      .ReadOnlyAttr("m_pNativePropertyVersion", &C::m_pNativePropertyVersion)
+      .ReadOnlyAttr("m_pPropertyVersion", &C::m_pPropertyVersion)
       .ReadOnlyAttr("m_ScriptFuncNames", &C::m_ScriptFuncNames);
 }
 
@@ -170,7 +179,80 @@ void DeclareComponentsAndProperties(QvCoreDecl& d) {
       .Method("CreatePropertyValue", static_cast<void* (P::*)(QvObject*, const void*, uint32_t)>(&P::CreatePropertyValue))
       .Attr("m_nCompTypeName", &QvComponentProperty::m_nCompTypeName)
       .Attr("m_nPriority", &QvComponentProperty::m_nPriority);
-  d.Class<QvListProperty>("QvListProperty").ReadOnlyAttr("m_pPropType", &QvListProperty::m_pPropType);
+  using LP = QvListProperty;
+  d.Class<QvListProperty>("QvListProperty")
+      .Method("AddItem", &LP::AddItem)
+      .Method("DelItem", &LP::DelItem)
+      .Method("GetItem", &LP::GetItem)
+      .Method("SetItem", &LP::SetItem)
+      .Method("ItemCount", &LP::ItemCount)
+      .ReadOnlyAttr("m_pPropType", &LP::m_pPropType);
+}
+
+// A value descriptor's default, of its own element type.
+template <class X>
+void DeclareValueProperty(QvCoreDecl& d, const char* name) {
+  using T = typename X::ValueType;
+  d.Class<X>(name)
+      .Method("SetDefaultValue", [](X& p, const T& v) { p.SetDefaultValue(v); })
+      .Method("GetDefaultValue", [](const X& p) { return p.GetDefaultValue(); });
+}
+
+// A value list's items, of its own element type.
+template <class X, class T>
+void DeclareValueList(QvCoreDecl& d, const char* name) {
+  d.Class<X>(name)
+      .Method("GetItem", [](const X& l, uint32_t i) { return l.GetItem(i); })
+      .Method("SetItem", [](X& l, const T& v, uint32_t i) { return l.SetItem(v, i); })
+      .Method("AddItem", [](X& l, const T& v) { return l.AddItem(v); });
+}
+
+void DeclarePropertiesAndLists(QvCoreDecl& d) {
+  DeclareValueProperty<QvByteProperty>(d, "QvByteProperty");
+  DeclareValueProperty<QvIntProperty>(d, "QvIntProperty");
+  DeclareValueProperty<QvUIntProperty>(d, "QvUIntProperty");
+  DeclareValueProperty<QvUInt64Property>(d, "QvUInt64Property");
+  DeclareValueProperty<QvBoolProperty>(d, "QvBoolProperty");
+  DeclareValueProperty<QvFloatProperty>(d, "QvFloatProperty");
+  DeclareValueProperty<QvVec3Property>(d, "QvVec3Property");
+  DeclareValueProperty<QvNameProperty>(d, "QvNameProperty");
+  d.Class<QvFunctionProperty>("QvFunctionProperty").Method("GetValue", &QvFunctionProperty::GetValue);
+
+  using PL = QvPropertyList;
+  d.Class<QvPropertyList>("QvPropertyList")
+      .Method("ItemCount", &PL::ItemCount)
+      .Method("DelItem", &PL::DelItem)
+      .Method("Clear", &PL::Clear)
+      .Method("CustomCopy", &PL::CustomCopy)
+      .Method("CustomCompare", &PL::CustomCompare)
+      .Method("CustomSerialize", &PL::CustomSerialize);
+  DeclareValueList<QvBytes, unsigned char>(d, "QvBytes");
+  DeclareValueList<QvInts, int>(d, "QvInts");
+  DeclareValueList<QvUInts, unsigned int>(d, "QvUInts");
+  DeclareValueList<QvUInt64s, unsigned long long>(d, "QvUInt64s");
+  DeclareValueList<QvBools, bool>(d, "QvBools");
+  DeclareValueList<QvFloats, float>(d, "QvFloats");
+  DeclareValueList<QvVec3s, Vec3>(d, "QvVec3s");
+  d.Class<QvNames>("QvNames")
+      .Method("GetItem", &QvNames::GetItem)
+      .Method("SetItem", &QvNames::SetItem)
+      .Method("AddItem", &QvNames::AddItem);
+  d.Class<QvFunctions>("QvFunctions");
+  d.Class<QvObjects>("QvObjects")
+      .Method("GetItem", &QvObjects::GetItem)
+      .Method("SetItem", &QvObjects::SetItem)
+      .Method("AddItem", &QvObjects::AddItem);
+
+  d.Class<MemBuffer>("MemBuffer")
+      .Ctor<>()
+      .Ctor<uint32_t>()
+      .Method("Release", &MemBuffer::Release)
+      .Method("Clear", &MemBuffer::Clear)
+      .Method("Buffer", &MemBuffer::Buffer)
+      .Method("UsedSize", &MemBuffer::UsedSize)
+      .Method("Size", &MemBuffer::Size)
+      .Method("Expand", &MemBuffer::Expand)
+      .Method("ReqestBuffer", &MemBuffer::ReqestBuffer);
 }
 
 void DeclareObjectFunctions(QvCoreDecl& d) {
@@ -208,7 +290,10 @@ void DeclareObjectFunctions(QvCoreDecl& d) {
             QvObject* out = nullptr;
             return InternalGetPropValue(object, name, out, index) ? out : nullptr;
           })
-      .Fn("InternalSetPropValue", &InternalSetPropValue)
+      .Fn("InternalSetPropValue",
+          static_cast<bool (*)(QvObject*, const TName&, QvObject*, uint32_t)>(&InternalSetPropValue))
+      .Fn("GetNativeMemberAddr", &GetNativeMemberAddr)
+      .Fn("GetDynamicMemberAddr", &GetDynamicMemberAddr)
       .Fn("InitObjectSystem", &InitObjectSystem)
       .Fn("UnitObjectSystem", &UnitObjectSystem);
 }
@@ -252,6 +337,26 @@ void DeclareReflectedStatics(QvCoreDecl& d) {
   DeclareStatics<QvComponentProperty>(d, "QvComponentProperty");
   DeclareStatics<QvListProperty>(d, "QvListProperty");
   DeclareStatics<QvComponent>(d, "QvComponent");
+  DeclareStatics<QvPropertyList>(d, "QvPropertyList");
+  DeclareStatics<QvByteProperty>(d, "QvByteProperty");
+  DeclareStatics<QvBytes>(d, "QvBytes");
+  DeclareStatics<QvIntProperty>(d, "QvIntProperty");
+  DeclareStatics<QvInts>(d, "QvInts");
+  DeclareStatics<QvUIntProperty>(d, "QvUIntProperty");
+  DeclareStatics<QvUInts>(d, "QvUInts");
+  DeclareStatics<QvUInt64Property>(d, "QvUInt64Property");
+  DeclareStatics<QvUInt64s>(d, "QvUInt64s");
+  DeclareStatics<QvBoolProperty>(d, "QvBoolProperty");
+  DeclareStatics<QvBools>(d, "QvBools");
+  DeclareStatics<QvFloatProperty>(d, "QvFloatProperty");
+  DeclareStatics<QvFloats>(d, "QvFloats");
+  DeclareStatics<QvVec3Property>(d, "QvVec3Property");
+  DeclareStatics<QvVec3s>(d, "QvVec3s");
+  DeclareStatics<QvNameProperty>(d, "QvNameProperty");
+  DeclareStatics<QvNames>(d, "QvNames");
+  DeclareStatics<QvFunctions>(d, "QvFunctions");
+  DeclareStatics<QvObjects>(d, "QvObjects");
+  DeclareStatics<QvFunctionProperty>(d, "QvFunctionProperty");
 }
 
 void DeclareObjectConstants(QvCoreDecl& d) {
@@ -275,6 +380,7 @@ void DeclareQvCoreObjects(QvCoreDecl& d) {
   DeclareObject(d);
   DeclareClass(d);
   DeclareComponentsAndProperties(d);
+  DeclarePropertiesAndLists(d);
   DeclareObjectFunctions(d);
   DeclareCollector(d);
   DeclareReflectedStatics(d);

@@ -195,7 +195,7 @@ void DeclareTime(QvCoreDecl& d) {
   d.Fn("OpenWindow", &OpenWindow)
       .Fn("CloseWindow", &CloseWindow)
       .Fn("SetWindowTitle", &SetWindowTitle)
-      .Fn("GetWindowClientSize", &GetWindowClientSize)
+      .Fn("GetWindowClientSize", [](void* window, int width, int height) { GetWindowClientSize(window, width, height); })
       .Fn("InitTime", &InitTime)
       .Fn("GetTime", &GetTime)
       .Fn("SetTime", &SetTime)
@@ -239,6 +239,8 @@ void DeclareSerializers(QvCoreDecl& d) {
       .Method("IsReader", &S::IsReader)
       .Method("GetCurPos", &S::GetCurPos)
       .Method("Jump", &S::Jump)
+      .Method("DumpObject", &S::DumpObject)
+      .Method("LoadObject", &S::LoadObject)
       .Method("ReadEntryBegin", &S::ReadEntryBegin);
   d.Class<QvBinWriter>("QvBinWriter")
       .Ctor<QvIStream*>()

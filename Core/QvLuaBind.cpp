@@ -1,7 +1,12 @@
 #include "Core/QvLuaBind.h"
 
 #include <algorithm>
+#include <cstring>
+#include <exception>
 #include <numeric>
+
+#include "Core/QvAssert.h"
+#include "Core/QvScriptEngine.h"
 
 namespace nsQV {
 
@@ -24,6 +29,7 @@ struct QvLuaModule::TypeRec {
 
 struct QvLuaModule::ClassRec {
   std::string name;
+  std::string cxxName;
   int typeIndex;
   std::vector<Named> methods;
   std::vector<Named> ctors;
@@ -35,7 +41,9 @@ struct QvLuaModule::ClassRec {
   std::vector<swig_lua_class*> bases;
 };
 
-std::string QvLuaMangle(const char* name) {
+namespace {
+// "nsQV::Vec3" → "_p_nsQV__Vec3".
+std::string Mangle(const char* name) {
   std::string mangled = "_p_";
   for (const char* c = name; *c; ++c) {
     if (c[0] == ':' && c[1] == ':') {
@@ -47,44 +55,196 @@ std::string QvLuaMangle(const char* name) {
   }
   return mangled;
 }
+}  // namespace
 
-
-int QvLuaDispatch(lua_State* L) {
-  const QvLuaFunction* first = static_cast<const QvLuaFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
-  for (const QvLuaFunction* f = first; f; f = f->next) {
-    if (!f->fits(L, *f)) continue;
-    int n = f->call(L, f);
-    return n < 0 ? lua_error(L) : n;
-  }
-  lua_pushlstring(L, first->overloadError.data(), first->overloadError.size());
-  return lua_error(L);
+QvLuaTypeDesc::QvLuaTypeDesc(const char* name, const char* readable, const char* const* bases,
+                             void (*addCasts)(QvLuaModule&, int), void (*destroy)(void*),
+                             const swig_lua_lifetime* lifetime)
+    : name(name), readable(readable), mangled(Mangle(name)), addCasts(addCasts), destroy(destroy), lifetime(lifetime) {
+  for (; *bases; ++bases) baseMangled.push_back(Mangle(*bases));
 }
 
-int QvLuaArityError(lua_State* L, const QvLuaFunction& f, int argc) {
+
+namespace {
+
+bool IsPointer(int type) { return type == LUA_TUSERDATA || type == LUA_TNIL || type == LUA_TLIGHTUSERDATA; }
+
+// The kind test of one argument.
+bool KindFits(lua_State* L, int i, QvLuaKind kind) {
+  switch (kind) {
+    case QvLuaKind::Number: return lua_isnumber(L, i);
+    case QvLuaKind::Bool: return lua_isboolean(L, i);
+    case QvLuaKind::Text: return SWIG_lua_isnilstring(L, i);
+    case QvLuaKind::Name:
+    case QvLuaKind::Script:
+    case QvLuaKind::Value: return true;
+    default: return IsPointer(lua_type(L, i));
+  }
+}
+
+// Converts argument i; non-zero for every value the kind test refuses too, so that a call that
+// goes well needs no separate kind pass.
+int Convert(lua_State* L, int i, QvLuaKind kind, swig_type_info* type, QvLuaSlot& out) {
+  switch (kind) {
+    case QvLuaKind::Number: {
+      int isnum = 0;
+      out.d = lua_tonumberx(L, i, &isnum);
+      return isnum ? 0 : -1;
+    }
+    case QvLuaKind::Bool:
+      out.b = lua_toboolean(L, i) != 0;
+      return lua_isboolean(L, i) ? 0 : -1;
+    case QvLuaKind::Text: {
+      const char* text = lua_tostring(L, i);
+      out.s = text ? text : "";
+      return text || lua_isnil(L, i) ? 0 : -1;
+    }
+    case QvLuaKind::VoidPtr: return SWIG_Lua_ConvertPtr(L, i, &out.p, nullptr, 0);
+    case QvLuaKind::Ptr: return SWIG_Lua_ConvertPtr(L, i, &out.p, type, 0);
+    case QvLuaKind::Ref: {
+      int rc = SWIG_Lua_ConvertPtr(L, i, &out.p, type, 0);
+      return rc == 0 && !out.p ? -1 : rc;
+    }
+    case QvLuaKind::Name: {
+      // A name value stands for itself: its text interns to its own slot.
+      swig_lua_ud_node* node = lua_type(L, i) == LUA_TUSERDATA ? SWIG_Lua_GetNode(L, i) : nullptr;
+      if (node && node->ptr && node->type && std::strcmp(node->type->name, "_p_nsQV__TName") == 0)
+        out.s = static_cast<const TName*>(node->ptr)->GetString();
+      else
+        out.s = lua_tostring(L, i);
+      return 0;
+    }
+    case QvLuaKind::Script: return 0;  // taken once every other argument converted
+    case QvLuaKind::Value: out.d = i; return 0;
+  }
+  return -1;
+}
+
+// 0 when every argument converted, else the first that did not (1-based) and its code.
+int ConvertAll(lua_State* L, const QvLuaFunction& f, QvLuaSlot* args, int& rc) {
+  for (int i = 0; i < f.nArgs; ++i)
+    if ((rc = Convert(L, i + 1, f.kinds[i], *f.slots[i], args[i])) != 0) return i + 1;
+  return 0;
+}
+
+// A script value parameter takes the last argument off the stack as a registry reference; only
+// once the call is sure to be made, so that no reference is left behind by a failed call.
+void TakeScriptRef(lua_State* L, const QvLuaFunction& f, QvLuaSlot* args) {
+  if (f.nArgs == 0 || f.kinds[f.nArgs - 1] != QvLuaKind::Script) return;
+  lua_settop(L, f.nArgs);
+  args[f.nArgs - 1].d = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+int ArityError(lua_State* L, const QvLuaFunction& f, int argc) {
   lua_pushfstring(L, "Error in %s expected %d..%d args, got %d", f.qualified.c_str(), f.nArgs, f.nArgs, argc);
   return kQvLuaRaise;
 }
 
-int QvLuaKindError(lua_State* L, const QvLuaFunction& f, int arg) {
-  lua_pushfstring(L, "Error in %s (arg %d), expected '%s' got '%s'", f.qualified.c_str(), arg,
-                  f.texts[arg - 1].c_str(), SWIG_Lua_typename(L, arg));
-  return kQvLuaRaise;
-}
-
-int QvLuaConvertError(lua_State* L, const QvLuaFunction& f, int arg, swig_type_info* type, int rc) {
+// A wrong kind anywhere comes before a failed conversion.
+int ArgumentError(lua_State* L, const QvLuaFunction& f, int bad, int rc) {
+  for (int i = 1; i <= f.nArgs; ++i) {
+    if (KindFits(L, i, f.kinds[i - 1])) continue;
+    lua_pushfstring(L, "Error in %s (arg %d), expected '%s' got '%s'", f.qualified.c_str(), i,
+                    f.texts[i - 1].c_str(), SWIG_Lua_typename(L, i));
+    return kQvLuaRaise;
+  }
+  swig_type_info* type = *f.slots[bad - 1];
   if (rc == SWIG_DESTROYED)
-    lua_pushfstring(L, "Error in %s (arg %d), object has been destroyed", f.shortName.c_str(), arg);
-  else if (!type)
-    lua_pushfstring(L, "Error in %s, expected a %s at argument number %d\n", f.shortName.c_str(), "void*", arg);
+    lua_pushfstring(L, "Error in %s (arg %d), object has been destroyed", f.shortName.c_str(), bad);
+  else if (f.kinds[bad - 1] == QvLuaKind::VoidPtr)
+    lua_pushfstring(L, "Error in %s, expected a %s at argument number %d\n", f.shortName.c_str(), "void*", bad);
   else
-    lua_pushfstring(L, "Error in %s (arg %d), expected '%s' got '%s'", f.shortName.c_str(), arg, type->str,
-                    SWIG_Lua_typename(L, arg));
+    lua_pushfstring(L, "Error in %s (arg %d), expected '%s' got '%s'", f.shortName.c_str(), bad,
+                    type ? type->str : "void*", SWIG_Lua_typename(L, bad));
   return kQvLuaRaise;
 }
 
-int QvLuaExceptionError(lua_State* L, const QvLuaFunction& f, const char* what) {
-  lua_pushfstring(L, "Error in %s (C++ exception: %s)", f.qualified.c_str(), what);
-  return kQvLuaRaise;
+// The typed call; a C++ exception comes back as its text.
+bool CallThunk(const QvLuaFunction& f, QvLuaSlot* args, QvLuaSlot& out, char* what, size_t size) {
+  try {
+    f.thunk(f, args, out);
+    return true;
+  } catch (const std::exception& e) {
+    std::strncpy(what, e.what(), size - 1);
+  } catch (...) {
+    std::strncpy(what, "unknown C++ exception", size - 1);
+  }
+  what[size - 1] = 0;
+  return false;
+}
+
+int PushResult(lua_State* L, const QvLuaFunction& f, QvLuaSlot& out) {
+  switch (f.result) {
+    case QvLuaResult::None: return 0;
+    case QvLuaResult::Number: lua_pushnumber(L, out.d); break;
+    case QvLuaResult::Bool: lua_pushboolean(L, out.b); break;
+    case QvLuaResult::Text:
+      if (out.s)
+        lua_pushstring(L, out.s);
+      else
+        lua_pushnil(L);
+      break;
+    case QvLuaResult::String: {
+      // Kept on the heap, so no destructor is pending if making the Lua string raises.
+      std::string* text = static_cast<std::string*>(out.p);
+      lua_pushlstring(L, text->data(), text->size());
+      delete text;
+      break;
+    }
+    case QvLuaResult::VoidPtr: SWIG_Lua_NewPointerObj(L, out.p, nullptr, 0); break;
+    case QvLuaResult::Ptr: SWIG_Lua_NewPointerObj(L, out.p, *f.slots[f.nArgs], 0); break;
+    case QvLuaResult::Owned: SWIG_Lua_NewPointerObj(L, out.p, *f.slots[f.nArgs], 1); break;
+    case QvLuaResult::Script: lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(out.d)); break;
+    case QvLuaResult::Object: PushScriptObject(L, static_cast<QvObject*>(out.p)); break;
+    case QvLuaResult::Value: break;
+  }
+  return 1;
+}
+
+bool Fits(lua_State* L, const QvLuaFunction& f) {
+  QvLuaSlot args[kQvLuaMaxArgs];
+  int rc = 0;
+  return lua_gettop(L) == f.nArgs && ConvertAll(L, f, args, rc) == 0;
+}
+
+}  // namespace
+
+namespace {
+thread_local lua_State* t_pCallingState = nullptr;
+}  // namespace
+
+lua_State* QvLuaCallingState() { return t_pCallingState; }
+
+int QvLuaInvoke(lua_State* L, const swig_lua_direct* self) {
+  const QvLuaFunction& f = static_cast<const QvLuaFunction&>(*self);
+  int argc = lua_gettop(L);
+  if (argc != f.nArgs) return ArityError(L, f, argc);
+  QvLuaSlot args[kQvLuaMaxArgs];
+  int rc = 0;
+  if (int bad = ConvertAll(L, f, args, rc)) return ArgumentError(L, f, bad, rc);
+  TakeScriptRef(L, f, args);
+  QvLuaSlot out{};
+  char what[256];
+  lua_State* outer = t_pCallingState;
+  t_pCallingState = L;
+  bool called = CallThunk(f, args, out, what, sizeof what);
+  t_pCallingState = outer;
+  if (!called) {
+    lua_pushfstring(L, "Error in %s (C++ exception: %s)", f.qualified.c_str(), what);
+    return kQvLuaRaise;
+  }
+  return PushResult(L, f, out);
+}
+
+int QvLuaDispatch(lua_State* L) {
+  const QvLuaFunction* first = static_cast<const QvLuaFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
+  for (const QvLuaFunction* f = first; f; f = f->next) {
+    if (!Fits(L, *f)) continue;
+    int n = QvLuaInvoke(L, f);
+    return n < 0 ? lua_error(L) : n;
+  }
+  lua_pushlstring(L, first->overloadError.data(), first->overloadError.size());
+  return lua_error(L);
 }
 
 QvLuaModule::QvLuaModule(const char* name, const char* cxxNamespace) : m_sName(name), m_sNamespace(cxxNamespace) {}
@@ -109,28 +269,43 @@ void QvLuaModule::AddCast(int into, int from, swig_converter_func converter) {
   casts.push_back({from, converter});
 }
 
-QvLuaFunction& QvLuaModule::NewFunction(std::string qualified, std::string shortName, int nArgs, QvLuaCallFn call,
-                                        QvLuaFits fits) {
-  QvLuaFunction& f = m_lFunctions.emplace_back();
-  f.call = call;
-  f.qualified = std::move(qualified);
-  f.shortName = std::move(shortName);
-  f.nArgs = nArgs;
-  f.fits = fits;
-  return f;
-}
+namespace {
 
-std::string QvLuaModule::Qualify(const char* name, const char* cxxName) const {
-  return m_sNamespace + (cxxName ? cxxName : name);
-}
-
-std::string QvLuaModule::Params(const QvLuaFunction& f, size_t first) {
+// "(T1,T2)" from the declared texts from `first` on.
+std::string Params(const QvLuaFunction& f, size_t first) {
   std::string text = "(";
   for (size_t i = first; i < f.texts.size(); ++i) {
     if (i > first) text += ",";
     text += f.texts[i];
   }
-  return text;
+  return text + ")";
+}
+
+const char* LastName(const char* qualified) {
+  const char* colon = std::strrchr(qualified, ':');
+  return colon ? colon + 1 : qualified;
+}
+
+}  // namespace
+
+QvLuaFunction& QvLuaModule::Describe(const QvLuaSignature& sig, std::string qualified, std::string shortName,
+                                     QvLuaTarget target) {
+  QvLuaFunction& f = m_lFunctions.emplace_back();
+  f.call = &QvLuaInvoke;
+  f.thunk = sig.thunk;
+  f.kinds = sig.kinds;
+  f.result = sig.result;
+  f.nArgs = sig.nArgs;
+  f.qualified = std::move(qualified);
+  f.shortName = std::move(shortName);
+  for (int i = 0; i < sig.nArgs; ++i) {
+    QvLuaText text = sig.texts[i]();
+    f.texts.push_back(std::string(text.base) + text.suffix);
+  }
+  for (int i = 0; i <= sig.nArgs; ++i) f.typeIndex.push_back(sig.types[i] ? TypeIndex(sig.types[i]()) : -1);
+  QV_ASSERT(target.size <= sizeof f.target);
+  if (target.bytes) std::memcpy(f.target, target.bytes, target.size);
+  return f;
 }
 
 void QvLuaModule::AddForm(std::vector<Named>& list, const char* name, QvLuaFunction& f) {
@@ -143,8 +318,17 @@ void QvLuaModule::AddForm(std::vector<Named>& list, const char* name, QvLuaFunct
   list.push_back({name, &f, &f});
 }
 
-void QvLuaModule::AddVariable(const char* name, QvLuaFunction& get, QvLuaFunction* set) {
-  m_vVariables.push_back({name, &get, set});
+void QvLuaModule::AddFunction(const char* name, const char* cxxName, const QvLuaSignature* sig, QvLuaTarget target) {
+  QvLuaFunction& f = Describe(*sig, m_sNamespace + (cxxName ? cxxName : name), name, target);
+  f.signature = f.qualified + Params(f, 0);
+  AddForm(m_vFunctions, name, f);
+}
+
+void QvLuaModule::AddVariable(const char* name, const char* cxxName, const QvLuaSignature* get,
+                              const QvLuaSignature* set, QvLuaTarget target) {
+  std::string qualified = m_sNamespace + (cxxName ? cxxName : name);
+  QvLuaFunction* setter = set ? &Describe(*set, qualified, std::string(name) + "_set", target) : nullptr;
+  m_vVariables.push_back({name, &Describe(*get, qualified, std::string(name) + "_get", target), setter});
 }
 
 void QvLuaModule::AddConstant(const char* name, int type, long lvalue, double dvalue) {
@@ -155,27 +339,39 @@ QvLuaModule::ClassRec& QvLuaModule::NewClass(const char* name, int typeIndex) {
   m_vClasses.push_back(std::make_unique<ClassRec>());
   ClassRec& c = *m_vClasses.back();
   c.name = name;
+  c.cxxName = m_vTypes[typeIndex]->desc->name;
   c.typeIndex = typeIndex;
   m_vTypes[typeIndex]->clss = &c;
   return c;
 }
 
-void QvLuaModule::AddMethod(ClassRec& c, const char* name, QvLuaFunction& f) { AddForm(c.methods, name, f); }
-
-void QvLuaModule::AddCtor(ClassRec& c, QvLuaFunction& f) { AddForm(c.ctors, c.name.c_str(), f); }
-
-void QvLuaModule::AddAttribute(ClassRec& c, const char* name, QvLuaFunction& get, QvLuaFunction* set) {
-  c.attributes.push_back({name, &get, set});
+void QvLuaModule::AddCtor(ClassRec& c, const QvLuaSignature* sig) {
+  std::string qualified = c.cxxName + "::" + LastName(c.cxxName.c_str());
+  QvLuaFunction& f = Describe(*sig, qualified, "new_" + c.name, {nullptr, 0});
+  f.signature = qualified + Params(f, 0);
+  AddForm(c.ctors, c.name.c_str(), f);
 }
 
-const char* QvLuaModule::ClassName(const ClassRec& c) const { return c.name.c_str(); }
+void QvLuaModule::AddMethod(ClassRec& c, const char* name, const char* cxxName, const QvLuaSignature* sig,
+                            QvLuaTarget target, bool isConst) {
+  QvLuaFunction& f = Describe(*sig, c.cxxName + "::" + (cxxName ? cxxName : name), c.name + "_" + name, target);
+  f.signature = f.qualified + Params(f, 1) + (isConst ? " const" : "");
+  AddForm(c.methods, name, f);
+}
+
+void QvLuaModule::AddAttribute(ClassRec& c, const char* name, const QvLuaSignature* get, const QvLuaSignature* set,
+                               QvLuaTarget target) {
+  std::string qualified = c.cxxName + "::" + name, shortName = c.name + "_" + name;
+  QvLuaFunction* setter = set ? &Describe(*set, qualified, shortName + "_set", target) : nullptr;
+  c.attributes.push_back({name, &Describe(*get, qualified, shortName + "_get", target), setter});
+}
 
 namespace {
 
-// The function a published name stands for: the wrapper itself, or the dispatcher of its forms.
 // The upvalue of an in-place callable function is its swig_lua_direct.
 const void* Direct(const QvLuaFunction* f) { return static_cast<const swig_lua_direct*>(f); }
 
+// The function a published name stands for: the wrapper itself, or the dispatcher of its forms.
 swig_lua_method MethodEntry(const char* name, QvLuaFunction& first) {
   if (!first.next) return {name, &SWIG_Lua_direct_call, Direct(&first)};
   first.overloadError = "Wrong arguments for overloaded function '" + first.shortName +

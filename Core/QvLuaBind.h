@@ -2,31 +2,43 @@
 // variable or constant. Argument checks, conversions and results are deduced from the C++
 // signatures; the texts scripts see in errors come from the per-type table below.
 //
-//   QV_LUA_TYPE(nsQV::Vec3, "Vec3 *|nsQV::Vec3 *|QvVec3 *")          // once per type, global scope
-//   QvLuaModule m("QvCore", "nsQV::");
-//   m.Class<Vec3>("Vec3").Ctor<>().Ctor<float, float, float>().Attr("x", &Vec3::x).Method("Dot", &Vec3::Dot);
-//   m.Function("CreateObject", &CreateObject);
-//   m.Variable("g_fGravity", &g_fGravity);
-//   m.Constant("QvPF_VISIABLE", QvPF_VISIABLE);
-//   m.Open(L);
+//   QV_LUA_TYPE(nsQV::Vec3, "Vec3 *|nsQV::Vec3 *|QvVec3 *")   // once per type, at global scope
+//   QV_LUA_DERIVED_TYPE(nsQV::QvGameObject, "...", nsQV::QvTransformComponent)
 //
-// Wrappers are instantiated once per C++ signature, not per function: the function itself and its
-// names live in a descriptor that the wrapper receives as its upvalue.
+//   QvLuaModule m("QvCore", "nsQV::");
+//   m.Class<Vec3>("Vec3")
+//       .Ctor<>()
+//       .Ctor<float, float, float>()          // a name declared again is an overload
+//       .Attr("x", &Vec3::x)
+//       .Method("Dot", &Vec3::Dot)
+//       .Method("__add", &Vec3::operator+, "operator +");
+//   m.Function("CreateObject", &CreateObject)
+//       .Variable("g_fGravity", &g_fGravity)  // ReadOnly, or a pointer to const: immutable
+//       .Constant("QvPF_VISIABLE", QvPF_VISIABLE);
+//   m.Open(L);                                // the module's luaopen_
+//
+// Parameters: numbers, bool, const char* (nil is ""), TName (any text, interned), pointers,
+// references and values of declared classes, void*, and QvLuaScriptRef (the last argument as a
+// registry reference). Results: the same, plus std::string; class values come back as new values
+// the script owns, pointers and references as values it does not. A C++ exception becomes a Lua
+// error; an error is raised only once nothing with a destructor is left on the C++ stack.
+//
+// One non-template wrapper serves every function: it reads the function's descriptor (its
+// upvalue), so a declaration instantiates only a small typed thunk.
 #pragma once
 
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "Core/QvLuaRuntime.h"
+#include "Core/QvNameTemplate.h"
 
 namespace nsQV {
 
@@ -99,6 +111,10 @@ QV_LUA_PRIMITIVE_TEXT(double, "double")
 // What the module needs to know of a class type at run time; one per type, made on first use.
 class QvLuaModule;
 struct QvLuaTypeDesc {
+  // `bases`: the qualified names of the direct bases, ending with null.
+  QvLuaTypeDesc(const char* name, const char* readable, const char* const* bases,
+                void (*addCasts)(QvLuaModule&, int), void (*destroy)(void*), const swig_lua_lifetime* lifetime);
+
   const char* name;      // "nsQV::Vec3"
   const char* readable;  // "Vec3 *|nsQV::Vec3 *|QvVec3 *"
   std::string mangled;   // "_p_nsQV__Vec3"
@@ -107,19 +123,58 @@ struct QvLuaTypeDesc {
   void (*destroy)(void* ptr);
   const swig_lua_lifetime* lifetime;
 };
-std::string QvLuaMangle(const char* name);
 
 template <class T>
 const QvLuaTypeDesc& QvLuaDescOf();
 
 // ---------------------------------------------------------------------------------------------
-// Function descriptors and the non-template half of the wrappers (QvLuaBind.cpp).
+// Function descriptors. Checking, converting, calling and pushing is one non-template function
+// (QvLuaBind.cpp) driven by the descriptor's argument and result kinds; all that a declaration
+// instantiates is a small thunk that unpacks the converted arguments and makes the typed call.
 
 struct QvLuaFunction;
-using QvLuaFits = bool (*)(lua_State* L, const QvLuaFunction& f);
-using QvLuaCallFn = int (*)(lua_State* L, const swig_lua_direct* self);
 
-// A wrapper's result: the count of results pushed, or kRaise with the error message on top.
+// One converted argument or result.
+union QvLuaSlot {
+  lua_Number d;
+  bool b;
+  const char* s;
+  void* p;
+};
+
+enum class QvLuaKind : unsigned char {
+  Number,   // what Lua converts to a number
+  Bool,     // a boolean
+  Text,     // a string, a number or nil (the empty text)
+  VoidPtr,  // any userdata of the runtime, or nil
+  Ptr,      // a userdata of the binding type or one converting to it, or nil for null
+  Ref,      // the same, but never null
+  Name,     // the argument's text, interned (no text: the invalid name)
+  Script,   // any value, the last argument: taken as a registry reference owned by the callee
+  Value,    // any value, left where it is: the callee reads it from the calling state's stack
+};
+
+enum class QvLuaResult : unsigned char {
+  None,
+  Number,
+  Bool,
+  Text,     // nil for null
+  String,   // a heap std::string, deleted once pushed
+  VoidPtr,  // a record without a binding type
+  Ptr,      // not owned by the script
+  Owned,    // a new heap value the script owns
+  Script,   // the value a registry reference holds (nil for none)
+  Object,   // an engine object, pushed typed by its native class (PushScriptObject)
+  Value,    // a value the call pushed on the calling state itself
+};
+
+// The state whose call is running the declared function, for the Value kinds; null outside.
+lua_State* QvLuaCallingState();
+
+using QvLuaThunk = void (*)(const QvLuaFunction& f, QvLuaSlot* args, QvLuaSlot& out);
+constexpr int kQvLuaMaxArgs = 16;
+
+// A call's result: the count of results pushed, or kQvLuaRaise with the error message on top.
 constexpr int kQvLuaRaise = -1;
 
 struct QvLuaFunction : swig_lua_direct {
@@ -127,8 +182,10 @@ struct QvLuaFunction : swig_lua_direct {
   std::string shortName;  // "QvGameObject_ExecuteCmd": conversion errors, overload listing
   std::string signature;  // a line of the overload listing
   std::string overloadError;  // on the first form of an overloaded function
-  int nArgs = 0;  // call (the base) checks, converts and calls
-  QvLuaFits fits = nullptr;
+  int nArgs = 0;
+  const QvLuaKind* kinds = nullptr;  // per Lua argument
+  QvLuaResult result = QvLuaResult::None;
+  QvLuaThunk thunk = nullptr;
   std::vector<std::string> texts;  // declared type text per Lua argument
   std::vector<int> typeIndex;      // module type per Lua argument, then the result; -1 none
   std::vector<swig_type_info**> slots;
@@ -136,14 +193,13 @@ struct QvLuaFunction : swig_lua_direct {
   alignas(void*) unsigned char target[2 * sizeof(void*)];
 };
 
-int QvLuaDispatch(lua_State* L);  // upvalue: the first form of an overloaded function
-int QvLuaArityError(lua_State* L, const QvLuaFunction& f, int argc);
-int QvLuaKindError(lua_State* L, const QvLuaFunction& f, int arg);
-int QvLuaConvertError(lua_State* L, const QvLuaFunction& f, int arg, swig_type_info* type, int rc);
-int QvLuaExceptionError(lua_State* L, const QvLuaFunction& f, const char* what);
+// The call of every declared function (the descriptor is its swig_lua_direct), and the
+// dispatcher of overloaded ones (upvalue: the first form).
+int QvLuaInvoke(lua_State* L, const swig_lua_direct* self);
+int QvLuaDispatch(lua_State* L);
 
 template <class F>
-F QvLuaTarget(const QvLuaFunction& f) {
+F QvLuaLoad(const QvLuaFunction& f) {
   static_assert(sizeof(F) <= sizeof(f.target) && std::is_trivially_copyable_v<F>);
   F fn;
   std::memcpy(&fn, f.target, sizeof(F));
@@ -151,22 +207,17 @@ F QvLuaTarget(const QvLuaFunction& f) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Argument kinds. Check is the kind test; Get converts, and fails (non-zero) for every value the
-// kind test refuses too, so that a call that goes well needs only Get. Each kind holds a plain,
-// trivially destructible value between the conversion and the call, so that a raised error never
-// skips a destructor.
+// Argument kinds: the kind, the declared type text, the binding type, and how the converted
+// value reaches the parameter.
 
 template <class T>
 using QvLuaBare = std::remove_cv_t<std::remove_reference_t<T>>;
-
-template <class T>
-constexpr bool kQvLuaNumber = (std::is_arithmetic_v<QvLuaBare<T>> && !std::is_same_v<QvLuaBare<T>, bool>) ||
-                              std::is_enum_v<QvLuaBare<T>>;
 
 template <class C>
 struct QvLuaSelf;  // the object a method is called on
 template <class T>
 struct QvLuaOwned;  // a new value the script owns
+struct QvLuaScriptRef;
 
 template <class T>
 struct QvLuaIsMarker : std::false_type {};
@@ -174,9 +225,14 @@ template <class C>
 struct QvLuaIsMarker<QvLuaSelf<C>> : std::true_type {};
 template <class T>
 struct QvLuaIsMarker<QvLuaOwned<T>> : std::true_type {};
-
 template <class T>
 struct QvLuaIsMarker<std::basic_string<T>> : std::true_type {};
+template <>
+struct QvLuaIsMarker<QvLuaScriptRef> : std::true_type {};
+
+template <class T>
+constexpr bool kQvLuaNumber = (std::is_arithmetic_v<QvLuaBare<T>> && !std::is_same_v<QvLuaBare<T>, bool>) ||
+                              std::is_enum_v<QvLuaBare<T>>;
 
 template <class T>
 constexpr bool kQvLuaClass = std::is_class_v<QvLuaBare<T>> && !QvLuaIsMarker<QvLuaBare<T>>::value;
@@ -196,135 +252,117 @@ N QvLuaToNumber(lua_Number x) {
   }
 }
 
+// A declared type text, in two parts: "nsQV::Vec3" and " const &".
+struct QvLuaText {
+  const char* base;
+  const char* suffix;
+};
+
 template <class P, class = void>
 struct QvLuaArg;
-
-// The kind test of pointer parameters: a userdata or nil.
-inline bool QvLuaIsPointer(lua_State* L, int i) {
-  int t = lua_type(L, i);
-  return t == LUA_TUSERDATA || t == LUA_TNIL || t == LUA_TLIGHTUSERDATA;
-}
 
 template <class P>
 struct QvLuaArg<P, std::enable_if_t<kQvLuaNumber<P>>> {
   using N = QvLuaBare<P>;
-  using Held = N;
   using Class = void;
-  using Type = P;
-  static std::string Text() {
-    std::string t;
+  static constexpr QvLuaKind kKind = QvLuaKind::Number;
+  static QvLuaText Text() {
+    const char* suffix = std::is_reference_v<P> ? " const &" : "";
     if constexpr (std::is_enum_v<N>)
-      t = "int";
+      return {"int", suffix};
     else
-      t = QvLuaPrimitiveText<N>::Get();
-    return std::is_reference_v<P> ? t + " const &" : t;
+      return {QvLuaPrimitiveText<N>::Get(), suffix};
   }
-  static bool Check(lua_State* L, int i) { return lua_isnumber(L, i); }
-  static int Get(lua_State* L, int i, swig_type_info*, Held& out) {
-    int isnum = 0;
-    out = QvLuaToNumber<N>(lua_tonumberx(L, i, &isnum));
-    return isnum ? 0 : -1;
-  }
-  static Type Pass(Held& h) { return h; }
+  static N Pass(QvLuaSlot& s) { return QvLuaToNumber<N>(s.d); }
 };
 
 template <class P>
 struct QvLuaArg<P, std::enable_if_t<std::is_same_v<QvLuaBare<P>, bool>>> {
-  using Held = bool;
   using Class = void;
-  using Type = P;
-  static std::string Text() { return std::is_reference_v<P> ? "QvBool const &" : "QvBool"; }
-  static bool Check(lua_State* L, int i) { return lua_isboolean(L, i); }
-  static int Get(lua_State* L, int i, swig_type_info*, Held& out) {
-    out = lua_toboolean(L, i) != 0;
-    return lua_isboolean(L, i) ? 0 : -1;
-  }
-  static Type Pass(Held& h) { return h; }
+  static constexpr QvLuaKind kKind = QvLuaKind::Bool;
+  static QvLuaText Text() { return {"QvBool", std::is_reference_v<P> ? " const &" : ""}; }
+  static bool Pass(QvLuaSlot& s) { return s.b; }
 };
 
-// Texts accept strings, numbers and nil; nil arrives as the empty text.
 template <>
 struct QvLuaArg<const char*> {
-  using Held = const char*;
   using Class = void;
-  using Type = const char*;
-  static std::string Text() { return "QvAChar const *"; }
-  static bool Check(lua_State* L, int i) { return SWIG_lua_isnilstring(L, i); }
-  static int Get(lua_State* L, int i, swig_type_info*, Held& out) {
-    const char* s = lua_tostring(L, i);
-    out = s ? s : "";
-    return s || lua_isnil(L, i) ? 0 : -1;
-  }
-  static Type Pass(Held& h) { return h; }
+  static constexpr QvLuaKind kKind = QvLuaKind::Text;
+  static QvLuaText Text() { return {"QvAChar const *", ""}; }
+  static const char* Pass(QvLuaSlot& s) { return s.s; }
 };
 
-// An untyped pointer: any userdata of the runtime, or nil.
 template <>
 struct QvLuaArg<void*> {
-  using Held = void*;
   using Class = void;
-  using Type = void*;
-  static std::string Text() { return "void *"; }
-  static bool Check(lua_State* L, int i) { return QvLuaIsPointer(L, i); }
-  static int Get(lua_State* L, int i, swig_type_info*, Held& out) { return SWIG_Lua_ConvertPtr(L, i, &out, nullptr, 0); }
-  static Type Pass(Held& h) { return h; }
+  static constexpr QvLuaKind kKind = QvLuaKind::VoidPtr;
+  static QvLuaText Text() { return {"void *", ""}; }
+  static void* Pass(QvLuaSlot& s) { return s.p; }
 };
 
 template <class C>
-std::string QvLuaClassText(const char* suffix) {
-  return std::string(QvLuaType<std::remove_const_t<C>>::Name()) + (std::is_const_v<C> ? " const" : "") + suffix;
+QvLuaText QvLuaClassText(const char* suffix, const char* constSuffix) {
+  return {QvLuaType<std::remove_const_t<C>>::Name(), std::is_const_v<C> ? constSuffix : suffix};
 }
 
-// Pointers to classes: a userdata of the class or a derived one, or nil for null.
 template <class C>
 struct QvLuaArg<C*, std::enable_if_t<std::is_class_v<C>>> {
-  using Held = C*;
   using Class = std::remove_const_t<C>;
-  using Type = C*;
-  static std::string Text() { return QvLuaClassText<C>(" *"); }
-  static bool Check(lua_State* L, int i) { return QvLuaIsPointer(L, i); }
-  static int Get(lua_State* L, int i, swig_type_info* type, Held& out) {
-    void* p = nullptr;
-    int rc = SWIG_Lua_ConvertPtr(L, i, &p, type, 0);
-    out = static_cast<C*>(p);
-    return rc;
-  }
-  static Type Pass(Held& h) { return h; }
+  static constexpr QvLuaKind kKind = QvLuaKind::Ptr;
+  static QvLuaText Text() { return QvLuaClassText<C>(" *", " const *"); }
+  static C* Pass(QvLuaSlot& s) { return static_cast<C*>(s.p); }
 };
 
 // References and values of classes: as pointers, except that nil does not convert.
 template <class P>
-struct QvLuaArg<P, std::enable_if_t<kQvLuaClass<P>>> {
+struct QvLuaClassArg {
   using C = std::remove_reference_t<P>;
-  using Held = C*;
   using Class = std::remove_const_t<C>;
-  using Type = P;
-  static std::string Text() {
+  static constexpr QvLuaKind kKind = QvLuaKind::Ref;
+  static QvLuaText Text() {
     if constexpr (std::is_reference_v<P>)
-      return QvLuaClassText<C>(" &");
+      return QvLuaClassText<C>(" &", " const &");
     else
-      return QvLuaType<Class>::Name();
+      return {QvLuaType<Class>::Name(), ""};
   }
-  static bool Check(lua_State* L, int i) { return QvLuaIsPointer(L, i); }
-  static int Get(lua_State* L, int i, swig_type_info* type, Held& out) {
-    void* p = nullptr;
-    int rc = SWIG_Lua_ConvertPtr(L, i, &p, type, 0);
-    out = static_cast<C*>(p);
-    return rc == 0 && !p ? -1 : rc;
-  }
-  static Type Pass(Held& h) { return static_cast<Type>(*h); }
+  static C& Pass(QvLuaSlot& s) { return *static_cast<C*>(s.p); }
+};
+template <class P>
+struct QvLuaArg<P, std::enable_if_t<kQvLuaClass<P> && !std::is_same_v<QvLuaBare<P>, TName>>> : QvLuaClassArg<P> {};
+
+// Names are passed as strings.
+template <class P>
+struct QvLuaArg<P, std::enable_if_t<std::is_same_v<QvLuaBare<P>, TName>>> {
+  using Class = void;
+  static constexpr QvLuaKind kKind = QvLuaKind::Name;
+  static QvLuaText Text() { return {"QvName", std::is_reference_v<P> ? " const &" : ""}; }
+  static TName Pass(QvLuaSlot& s) { return TName(s.s); }
+};
+
+// A script value kept by the engine: a registry reference, the callee's to release. The engine
+// side takes it as an int (InvalidScriptObj for nil).
+struct QvLuaScriptRef {
+  int ref;
+};
+template <>
+struct QvLuaArg<QvLuaScriptRef> {
+  using Class = void;
+  static constexpr QvLuaKind kKind = QvLuaKind::Script;
+  static QvLuaText Text() { return {"ScriptObj", ""}; }
+  static QvLuaScriptRef Pass(QvLuaSlot& s) { return {static_cast<int>(s.d)}; }
 };
 
 // The object a method is called on: written as a pointer in texts, never nil.
 template <class C>
 struct QvLuaSelf {};
 template <class C>
-struct QvLuaArg<QvLuaSelf<C>> : QvLuaArg<C&> {
-  static std::string Text() { return QvLuaClassText<C>(" *"); }
+struct QvLuaArg<QvLuaSelf<C>> : QvLuaClassArg<C&> {
+  static QvLuaText Text() { return QvLuaClassText<C>(" *", " const *"); }
 };
 
 // ---------------------------------------------------------------------------------------------
-// Results.
+// Results: the kind, the binding type, and how the value is kept until it is pushed (nothing
+// with a destructor is left on the C++ stack by then).
 
 template <class T>
 struct QvLuaOwned {
@@ -337,70 +375,49 @@ struct QvLuaRet;
 template <>
 struct QvLuaRet<void> {
   using Class = void;
-  struct Stored {};
-  static int Push(lua_State*, Stored, swig_type_info*) { return 0; }
+  static constexpr QvLuaResult kResult = QvLuaResult::None;
 };
 
 template <class R>
 struct QvLuaRet<R, std::enable_if_t<kQvLuaNumber<R>>> {
   using Class = void;
-  using Stored = QvLuaBare<R>;
-  static Stored Keep(R r) { return r; }
-  static int Push(lua_State* L, Stored v, swig_type_info*) {
-    lua_pushnumber(L, static_cast<lua_Number>(v));
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::Number;
+  static void Keep(R r, QvLuaSlot& out) { out.d = static_cast<lua_Number>(r); }
 };
 
 template <class R>
 struct QvLuaRet<R, std::enable_if_t<std::is_same_v<QvLuaBare<R>, bool>>> {
   using Class = void;
-  using Stored = bool;
-  static Stored Keep(R r) { return r; }
-  static int Push(lua_State* L, Stored v, swig_type_info*) {
-    lua_pushboolean(L, v);
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::Bool;
+  static void Keep(R r, QvLuaSlot& out) { out.b = r; }
 };
 
 template <>
 struct QvLuaRet<const char*> {
   using Class = void;
-  using Stored = const char*;
-  static Stored Keep(const char* r) { return r; }
-  static int Push(lua_State* L, Stored v, swig_type_info*) {
-    if (v)
-      lua_pushstring(L, v);
-    else
-      lua_pushnil(L);
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::Text;
+  static void Keep(const char* r, QvLuaSlot& out) { out.s = r; }
 };
 
-// Text made by the call: kept on the heap while the Lua string is made, so that no destructor
-// is pending if that raises.
+template <>
+struct QvLuaRet<QvLuaScriptRef> {
+  using Class = void;
+  static constexpr QvLuaResult kResult = QvLuaResult::Script;
+  static void Keep(QvLuaScriptRef r, QvLuaSlot& out) { out.d = r.ref; }
+};
+
 template <>
 struct QvLuaRet<std::string> {
   using Class = void;
-  using Stored = std::string*;
-  static Stored Keep(std::string&& r) { return new std::string(std::move(r)); }
-  static int Push(lua_State* L, Stored v, swig_type_info*) {
-    lua_pushlstring(L, v->data(), v->size());
-    delete v;
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::String;
+  static void Keep(std::string&& r, QvLuaSlot& out) { out.p = new std::string(std::move(r)); }
 };
 
-// An untyped pointer: a record without a binding type.
 template <>
 struct QvLuaRet<void*> {
   using Class = void;
-  using Stored = void*;
-  static Stored Keep(void* r) { return r; }
-  static int Push(lua_State* L, Stored v, swig_type_info*) {
-    SWIG_Lua_NewPointerObj(L, v, nullptr, 0);
-    return 1;
-  }
+  static constexpr QvLuaResult kResult = QvLuaResult::VoidPtr;
+  static void Keep(void* r, QvLuaSlot& out) { out.p = r; }
 };
 
 // Pointers and references to existing values: the script does not own them.
@@ -408,34 +425,28 @@ template <class R>
 struct QvLuaRet<R, std::enable_if_t<(std::is_pointer_v<R> && std::is_class_v<std::remove_pointer_t<R>>) ||
                                     (std::is_reference_v<R> && kQvLuaClass<R>)>> {
   using Class = QvLuaBare<std::remove_pointer_t<R>>;
-  using Stored = void*;
-  static Stored Keep(R r) {
+  static constexpr QvLuaResult kResult = QvLuaResult::Ptr;
+  static void Keep(R r, QvLuaSlot& out) {
     if constexpr (std::is_pointer_v<R>)
-      return const_cast<Class*>(r);
+      out.p = const_cast<Class*>(r);
     else
-      return const_cast<Class*>(&r);
-  }
-  static int Push(lua_State* L, Stored v, swig_type_info* type) {
-    SWIG_Lua_NewPointerObj(L, v, type, 0);
-    return 1;
+      out.p = const_cast<Class*>(&r);
   }
 };
 
 // Values returned by value: copied to the heap, owned by the script.
 template <class R>
 struct QvLuaRet<R, std::enable_if_t<kQvLuaClass<R> && !std::is_reference_v<R>>> {
-  using Class = R;
-  using Stored = void*;
-  static Stored Keep(R&& r) { return new R(std::move(r)); }
-  static int Push(lua_State* L, Stored v, swig_type_info* type) {
-    SWIG_Lua_NewPointerObj(L, v, type, 1);
-    return 1;
-  }
+  using Class = std::remove_const_t<R>;
+  static constexpr QvLuaResult kResult = QvLuaResult::Owned;
+  static void Keep(R&& r, QvLuaSlot& out) { out.p = new Class(std::move(r)); }
 };
 
 template <class T>
-struct QvLuaRet<QvLuaOwned<T>> : QvLuaRet<T> {
-  static void* Keep(QvLuaOwned<T> r) { return r.ptr; }
+struct QvLuaRet<QvLuaOwned<T>> {
+  using Class = T;
+  static constexpr QvLuaResult kResult = QvLuaResult::Owned;
+  static void Keep(QvLuaOwned<T> r, QvLuaSlot& out) { out.p = r.ptr; }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -450,7 +461,7 @@ template <class R, class... P>
 struct QvLuaFree<R (*)(P...)> {
   using Result = R;
   using Params = QvLuaPack<P...>;
-  static R Run(const QvLuaFunction& f, P... p) { return QvLuaTarget<R (*)(P...)>(f)(std::forward<P>(p)...); }
+  static R Run(const QvLuaFunction& f, P... p) { return QvLuaLoad<R (*)(P...)>(f)(std::forward<P>(p)...); }
 };
 template <class R, class... P>
 struct QvLuaFree<R (*)(P...) noexcept> : QvLuaFree<R (*)(P...)> {};
@@ -466,9 +477,9 @@ struct QvLuaFreeMethod<R (*)(S, P...)> {
   template <class Self>
   static R Run(const QvLuaFunction& f, Self& self, P... p) {
     if constexpr (std::is_pointer_v<S>)
-      return QvLuaTarget<R (*)(S, P...)>(f)(&self, std::forward<P>(p)...);
+      return QvLuaLoad<R (*)(S, P...)>(f)(&self, std::forward<P>(p)...);
     else
-      return QvLuaTarget<R (*)(S, P...)>(f)(self, std::forward<P>(p)...);
+      return QvLuaLoad<R (*)(S, P...)>(f)(self, std::forward<P>(p)...);
   }
 };
 template <class R, class S, class... P>
@@ -484,7 +495,7 @@ struct QvLuaMember;
     using Params = QvLuaPack<QvLuaSelf<CV C>, P...>;                                  \
     static constexpr bool kConst = IS_CONST;                                          \
     static R Run(const QvLuaFunction& f, CV C& self, P... p) {                        \
-      return (self.*QvLuaTarget<Fn>(f))(std::forward<P>(p)...);                       \
+      return (self.*QvLuaLoad<Fn>(f))(std::forward<P>(p)...);                       \
     }                                                                                 \
   };
 QV_LUA_MEMBER(, , false)
@@ -513,9 +524,9 @@ struct QvLuaFieldGet {
   using Params = QvLuaPack<QvLuaSelf<C>>;
   static Result Run(const QvLuaFunction& f, C& self) {
     if constexpr (std::is_class_v<M>)
-      return &(self.*QvLuaTarget<M C::*>(f));
+      return &(self.*QvLuaLoad<M C::*>(f));
     else
-      return self.*QvLuaTarget<M C::*>(f);
+      return self.*QvLuaLoad<M C::*>(f);
   }
 };
 
@@ -523,7 +534,7 @@ template <class C, class M>
 struct QvLuaFieldSet {
   using Result = void;
   using Params = QvLuaPack<QvLuaSelf<C>, QvLuaFieldParam<M>>;
-  static void Run(const QvLuaFunction& f, C& self, QvLuaFieldParam<M> v) { self.*QvLuaTarget<M C::*>(f) = v; }
+  static void Run(const QvLuaFunction& f, C& self, QvLuaFieldParam<M> v) { self.*QvLuaLoad<M C::*>(f) = v; }
 };
 
 template <class V>
@@ -533,9 +544,9 @@ struct QvLuaVarGet {
   using Params = QvLuaPack<>;
   static Result Run(const QvLuaFunction& f) {
     if constexpr (std::is_class_v<M>)
-      return const_cast<M*>(QvLuaTarget<V*>(f));
+      return const_cast<M*>(QvLuaLoad<V*>(f));
     else
-      return *QvLuaTarget<V*>(f);
+      return *QvLuaLoad<V*>(f);
   }
 };
 
@@ -543,88 +554,90 @@ template <class V>
 struct QvLuaVarSet {
   using Result = void;
   using Params = QvLuaPack<QvLuaFieldParam<V>>;
-  static void Run(const QvLuaFunction& f, QvLuaFieldParam<V> v) { *QvLuaTarget<V*>(f) = v; }
+  static void Run(const QvLuaFunction& f, QvLuaFieldParam<V> v) { *QvLuaLoad<V*>(f) = v; }
 };
 
 // ---------------------------------------------------------------------------------------------
-// The wrapper: arity, then every argument's kind, then the conversions, then the call; errors
-// are raised by the caller of Invoke once nothing with a destructor is left.
+// The typed call: the converted arguments unpacked into the parameters, the result kept.
 
 template <class Policy, class Params = typename Policy::Params>
-struct QvLuaWrap;
-
+struct QvLuaThunkOf;
 template <class Policy, class... P>
-struct QvLuaWrap<Policy, QvLuaPack<P...>> {
-  static constexpr int N = sizeof...(P);
+struct QvLuaThunkOf<Policy, QvLuaPack<P...>> {
   using R = typename Policy::Result;
-  using Seq = std::index_sequence_for<P...>;
-  using Held = std::tuple<typename QvLuaArg<P>::Held...>;
-
   template <size_t... I>
-  static int FirstBadKind([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
-    int bad = 0;
-    (void)((QvLuaArg<P>::Check(L, int(I) + 1) || (bad = int(I) + 1, false)) && ...);
-    return bad;
+  static void Run(const QvLuaFunction& f, [[maybe_unused]] QvLuaSlot* a, [[maybe_unused]] QvLuaSlot& out,
+                  std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>)
+      Policy::Run(f, QvLuaArg<P>::Pass(a[I])...);
+    else
+      QvLuaRet<R>::Keep(Policy::Run(f, QvLuaArg<P>::Pass(a[I])...), out);
   }
-
-  // Converts every argument; 0 when all went well, else the first that did not, with its code.
-  template <size_t... I>
-  static int Convert([[maybe_unused]] lua_State* L, [[maybe_unused]] const QvLuaFunction& f,
-                     [[maybe_unused]] Held& held, [[maybe_unused]] int& rc, std::index_sequence<I...>) {
-    int bad = 0;
-    (void)(((rc = QvLuaArg<P>::Get(L, int(I) + 1, *f.slots[I], std::get<I>(held))) == 0 || (bad = int(I) + 1, false)) &&
-           ...);
-    return bad;
-  }
-
-  // The error of a call whose arguments did not convert: a wrong kind anywhere comes before a
-  // failed conversion.
-  static int Explain(lua_State* L, const QvLuaFunction& f, int bad, int rc) {
-    if (int kind = FirstBadKind(L, Seq{})) return QvLuaKindError(L, f, kind);
-    return QvLuaConvertError(L, f, bad, *f.slots[bad - 1], rc);
-  }
-
-  template <size_t... I>
-  static bool Call(const QvLuaFunction& f, Held& held, typename QvLuaRet<R>::Stored& out, char* what, size_t size,
-                   std::index_sequence<I...>) {
-    try {
-      if constexpr (std::is_void_v<R>)
-        Policy::Run(f, QvLuaArg<P>::Pass(std::get<I>(held))...);
-      else
-        out = QvLuaRet<R>::Keep(Policy::Run(f, QvLuaArg<P>::Pass(std::get<I>(held))...));
-      return true;
-    } catch (const std::exception& e) {
-      std::strncpy(what, e.what(), size - 1);
-    } catch (...) {
-      std::strncpy(what, "unknown C++ exception", size - 1);
-    }
-    what[size - 1] = 0;
-    return false;
-  }
-
-  static int Invoke(lua_State* L, const swig_lua_direct* self) {
-    const QvLuaFunction& f = static_cast<const QvLuaFunction&>(*self);
-    int argc = lua_gettop(L);
-    if (argc != N) return QvLuaArityError(L, f, argc);
-    Held held{};
-    int rc = 0;
-    if (int bad = Convert(L, f, held, rc, Seq{})) return Explain(L, f, bad, rc);
-    typename QvLuaRet<R>::Stored out{};
-    char what[256];
-    if (!Call(f, held, out, what, sizeof what, Seq{})) return QvLuaExceptionError(L, f, what);
-    return QvLuaRet<R>::Push(L, out, *f.slots[N]);
-  }
-
-  static bool Fits(lua_State* L, const QvLuaFunction& f) {
-    if (lua_gettop(L) != N) return false;
-    Held held{};
-    int rc = 0;
-    return Convert(L, f, held, rc, Seq{}) == 0;
+  static void Call(const QvLuaFunction& f, QvLuaSlot* a, QvLuaSlot& out) {
+    Run(f, a, out, std::index_sequence_for<P...>{});
   }
 };
 
 // ---------------------------------------------------------------------------------------------
 // The module and its classes.
+
+// What a declaration hands to the module: the wrapper of its C++ signature, the declared text of
+// every Lua argument and the types of the arguments and the result. One per signature, so that a
+// declaration line compiles to little more than a call.
+using QvLuaTextFn = QvLuaText (*)();
+using QvLuaTypeFn = const QvLuaTypeDesc& (*)();
+struct QvLuaSignature {
+  int nArgs;
+  QvLuaThunk thunk;
+  const QvLuaKind* kinds;    // nArgs entries
+  QvLuaResult result;
+  const QvLuaTextFn* texts;  // nArgs entries
+  const QvLuaTypeFn* types;  // nArgs entries and the result; null: no binding type
+};
+
+template <class C>
+constexpr QvLuaTypeFn QvLuaTypeOf() {
+  if constexpr (std::is_void_v<C>)
+    return nullptr;
+  else
+    return &QvLuaDescOf<C>;
+}
+
+template <class Policy, class Params = typename Policy::Params>
+struct QvLuaSignatureOf;
+template <class Policy, class... P>
+struct QvLuaSignatureOf<Policy, QvLuaPack<P...>> {
+  static_assert(sizeof...(P) <= kQvLuaMaxArgs, "too many arguments");
+  static constexpr bool ScriptRefLast() {
+    bool last[] = {QvLuaArg<P>::kKind == QvLuaKind::Script..., false};
+    for (size_t i = 0; i + 1 < sizeof...(P); ++i)
+      if (last[i]) return false;
+    return true;
+  }
+  static_assert(ScriptRefLast(), "a script value parameter must be the last");
+  using Ret = QvLuaRet<typename Policy::Result>;
+  static constexpr QvLuaKind kKinds[sizeof...(P) + 1] = {QvLuaArg<P>::kKind..., QvLuaKind::Number};
+  static constexpr QvLuaTextFn kTexts[sizeof...(P) + 1] = {&QvLuaArg<P>::Text..., nullptr};
+  static constexpr QvLuaTypeFn kTypes[sizeof...(P) + 1] = {QvLuaTypeOf<typename QvLuaArg<P>::Class>()...,
+                                                          QvLuaTypeOf<typename Ret::Class>()};
+  static constexpr QvLuaSignature kSignature{
+      int(sizeof...(P)), &QvLuaThunkOf<Policy>::Call, kKinds, Ret::kResult, kTexts, kTypes};
+};
+
+template <class Policy>
+constexpr const QvLuaSignature* QvLuaSig() {
+  return &QvLuaSignatureOf<Policy>::kSignature;
+}
+
+// The function a declaration calls, as bytes: a function, member or variable pointer.
+struct QvLuaTarget {
+  const void* bytes;
+  size_t size;
+};
+template <class F>
+QvLuaTarget QvLuaTargetOf(const F& fn) {
+  return {&fn, sizeof fn};
+}
 
 template <class T>
 class QvLuaClass;
@@ -644,19 +657,16 @@ class QvLuaModule {
   template <class F>
   QvLuaModule& Function(const char* name, F fn, const char* cxxName = nullptr) {
     auto p = +fn;
-    QvLuaFunction& f = Describe<QvLuaFree<decltype(p)>>(Qualify(name, cxxName), name, p);
-    f.signature = f.qualified + Params(f, 0) + ")";
-    AddForm(m_vFunctions, name, f);
+    AddFunction(name, cxxName, QvLuaSig<QvLuaFree<decltype(p)>>(), QvLuaTargetOf(p));
     return *this;
   }
 
   // A variable through a pointer to const is read-only.
   template <class V>
   QvLuaModule& Variable(const char* name, V* var, const char* cxxName = nullptr) {
-    std::string q = Qualify(name, cxxName);
-    QvLuaFunction* set = nullptr;
-    if constexpr (!std::is_const_v<V>) set = &Describe<QvLuaVarSet<V>>(q, std::string(name) + "_set", var);
-    AddVariable(name, Describe<QvLuaVarGet<V>>(q, std::string(name) + "_get", var), set);
+    const QvLuaSignature* set = nullptr;
+    if constexpr (!std::is_const_v<V>) set = QvLuaSig<QvLuaVarSet<V>>();
+    AddVariable(name, cxxName, QvLuaSig<QvLuaVarGet<V>>(), set, QvLuaTargetOf(var));
     return *this;
   }
   template <class V>
@@ -682,18 +692,6 @@ class QvLuaModule {
   int TypeIndex(const QvLuaTypeDesc& desc);
   void AddCast(int into, int from, swig_converter_func converter);
 
-  template <class Policy, class Target>
-  QvLuaFunction& Describe(std::string qualified, std::string shortName, Target target) {
-    using Wrap = QvLuaWrap<Policy>;
-    QvLuaFunction& f = NewFunction(std::move(qualified), std::move(shortName), Wrap::N, &Wrap::Invoke, &Wrap::Fits);
-    std::memcpy(f.target, &target, sizeof target);
-    static_assert(sizeof target <= sizeof f.target);
-    DescribeParams(f, typename Policy::Params{});
-    using RC = typename QvLuaRet<typename Policy::Result>::Class;
-    f.typeIndex.push_back(ClassIndex<RC>());
-    return f;
-  }
-
  private:
   template <class T>
   friend class QvLuaClass;
@@ -711,32 +709,18 @@ class QvLuaModule {
   struct ClassRec;
   struct TypeRec;
 
-  template <class C>
-  int ClassIndex() {
-    if constexpr (std::is_void_v<C>)
-      return -1;
-    else
-      return TypeIndex(QvLuaDescOf<C>());
-  }
-  template <class... P>
-  void DescribeParams(QvLuaFunction& f, QvLuaPack<P...>) {
-    (f.texts.push_back(QvLuaArg<P>::Text()), ...);
-    (f.typeIndex.push_back(ClassIndex<typename QvLuaArg<P>::Class>()), ...);
-  }
-
-  QvLuaFunction& NewFunction(std::string qualified, std::string shortName, int nArgs, QvLuaCallFn call,
-                             QvLuaFits fits);
-  std::string Qualify(const char* name, const char* cxxName) const;
-  // "(T1,T2" from the declared texts from `first` on.
-  static std::string Params(const QvLuaFunction& f, size_t first);
+  QvLuaFunction& Describe(const QvLuaSignature& sig, std::string qualified, std::string shortName, QvLuaTarget target);
   static void AddForm(std::vector<Named>& list, const char* name, QvLuaFunction& f);
-  void AddVariable(const char* name, QvLuaFunction& get, QvLuaFunction* set);
+  void AddFunction(const char* name, const char* cxxName, const QvLuaSignature* sig, QvLuaTarget target);
+  void AddVariable(const char* name, const char* cxxName, const QvLuaSignature* get, const QvLuaSignature* set,
+                   QvLuaTarget target);
   void AddConstant(const char* name, int type, long lvalue, double dvalue);
   ClassRec& NewClass(const char* name, int typeIndex);
-  void AddMethod(ClassRec& c, const char* name, QvLuaFunction& f);
-  void AddCtor(ClassRec& c, QvLuaFunction& f);
-  void AddAttribute(ClassRec& c, const char* name, QvLuaFunction& get, QvLuaFunction* set);
-  const char* ClassName(const ClassRec& c) const;
+  void AddCtor(ClassRec& c, const QvLuaSignature* sig);
+  void AddMethod(ClassRec& c, const char* name, const char* cxxName, const QvLuaSignature* sig, QvLuaTarget target,
+                 bool isConst);
+  void AddAttribute(ClassRec& c, const char* name, const QvLuaSignature* get, const QvLuaSignature* set,
+                    QvLuaTarget target);
   void Finalize();
 
   std::string m_sName;
@@ -765,14 +749,11 @@ class QvLuaModule {
 template <class T>
 class QvLuaClass {
  public:
-  QvLuaClass(QvLuaModule& module, void* rec) : m_Module(module), m_pRec(rec) {}
+  QvLuaClass(QvLuaModule& module, QvLuaModule::ClassRec& rec) : m_Module(module), m_Rec(rec) {}
 
   template <class... A>
   QvLuaClass& Ctor() {
-    std::string q = std::string(Name()) + "::" + Last(Name());
-    QvLuaFunction& f = m_Module.Describe<QvLuaCtor<T, A...>>(q, std::string("new_") + Script(), nullptr);
-    f.signature = q + QvLuaModule::Params(f, 0) + ")";
-    m_Module.AddCtor(Rec(), f);
+    m_Module.AddCtor(m_Rec, QvLuaSig<QvLuaCtor<T, A...>>());
     return *this;
   }
 
@@ -780,14 +761,12 @@ class QvLuaClass {
   // `cxxName` names it in texts when the script name differs ("__add" for "operator +").
   template <class F>
   QvLuaClass& Method(const char* name, F fn, const char* cxxName = nullptr) {
-    std::string q = std::string(Name()) + "::" + (cxxName ? cxxName : name);
-    std::string s = std::string(Script()) + "_" + name;
     if constexpr (std::is_member_function_pointer_v<F>) {
       using Policy = QvLuaMember<F>;
-      AddMethodForm<Policy>(name, q, s, fn, Policy::kConst);
+      m_Module.AddMethod(m_Rec, name, cxxName, QvLuaSig<Policy>(), QvLuaTargetOf(fn), Policy::kConst);
     } else {
       auto p = +fn;
-      AddMethodForm<QvLuaFreeMethod<decltype(p)>>(name, q, s, p, false);
+      m_Module.AddMethod(m_Rec, name, cxxName, QvLuaSig<QvLuaFreeMethod<decltype(p)>>(), QvLuaTargetOf(p), false);
     }
     return *this;
   }
@@ -795,13 +774,10 @@ class QvLuaClass {
   // A data member; a const one is read-only.
   template <class C, class M>
   QvLuaClass& Attr(const char* name, M C::*field) {
-    std::string q = std::string(Name()) + "::" + name;
-    std::string s = std::string(Script()) + "_" + name;
     M T::*member = field;  // a base's member, seen from T
-    QvLuaFunction* set = nullptr;
-    if constexpr (!std::is_const_v<M>) set = &m_Module.Describe<QvLuaFieldSet<T, M>>(q, s + "_set", member);
-    auto& get = m_Module.Describe<QvLuaFieldGet<T, M>>(q, s + "_get", member);
-    m_Module.AddAttribute(Rec(), name, get, set);
+    const QvLuaSignature* set = nullptr;
+    if constexpr (!std::is_const_v<M>) set = QvLuaSig<QvLuaFieldSet<T, M>>();
+    m_Module.AddAttribute(m_Rec, name, QvLuaSig<QvLuaFieldGet<T, M>>(), set, QvLuaTargetOf(member));
     return *this;
   }
   template <class C, class M>
@@ -810,27 +786,13 @@ class QvLuaClass {
   }
 
  private:
-  template <class Policy, class F>
-  void AddMethodForm(const char* name, const std::string& q, const std::string& s, F fn, bool isConst) {
-    QvLuaFunction& f = m_Module.Describe<Policy>(q, s, fn);
-    f.signature = q + QvLuaModule::Params(f, 1) + ")" + (isConst ? " const" : "");
-    m_Module.AddMethod(Rec(), name, f);
-  }
-  static const char* Name() { return QvLuaType<T>::Name(); }
-  static std::string Last(const char* qualified) {
-    const char* colon = std::strrchr(qualified, ':');
-    return colon ? colon + 1 : qualified;
-  }
-  const char* Script() const { return m_Module.ClassName(Rec()); }
-  QvLuaModule::ClassRec& Rec() const { return *static_cast<QvLuaModule::ClassRec*>(m_pRec); }
-
   QvLuaModule& m_Module;
-  void* m_pRec;
+  QvLuaModule::ClassRec& m_Rec;
 };
 
 template <class T>
 QvLuaClass<T> QvLuaModule::Class(const char* name) {
-  return QvLuaClass<T>(*this, &NewClass(name, TypeIndex(QvLuaDescOf<T>())));
+  return QvLuaClass<T>(*this, NewClass(name, TypeIndex(QvLuaDescOf<T>())));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -857,8 +819,9 @@ void QvLuaAddUpcasts(QvLuaModule& module, int derived) {
 }
 
 template <class... B>
-std::vector<std::string> QvLuaBaseNames(QvLuaBases<B...>) {
-  return {QvLuaMangle(QvLuaType<B>::Name())...};
+const char* const* QvLuaBaseNames(QvLuaBases<B...>) {
+  static const char* const names[sizeof...(B) + 1] = {QvLuaType<B>::Name()..., nullptr};
+  return names;
 }
 
 template <class T>
@@ -887,13 +850,10 @@ struct QvLuaTracking {
 
 template <class T>
 const QvLuaTypeDesc& QvLuaDescOf() {
-  static const QvLuaTypeDesc desc{QvLuaType<T>::Name(),
-                                  QvLuaType<T>::Readable(),
-                                  QvLuaMangle(QvLuaType<T>::Name()),
-                                  QvLuaBaseNames(typename QvLuaType<T>::Bases{}),
-                                  [](QvLuaModule& m, int i) { QvLuaAddBases<T>(m, i, typename QvLuaType<T>::Bases{}); },
-                                  &QvLuaDestroy<T>,
-                                  QvLuaTracking<T>::Get()};
+  static const QvLuaTypeDesc desc(
+      QvLuaType<T>::Name(), QvLuaType<T>::Readable(), QvLuaBaseNames(typename QvLuaType<T>::Bases{}),
+      [](QvLuaModule& m, int i) { QvLuaAddBases<T>(m, i, typename QvLuaType<T>::Bases{}); }, &QvLuaDestroy<T>,
+      QvLuaTracking<T>::Get());
   return desc;
 }
 

@@ -374,25 +374,23 @@ void SWIG_Lua_NewPointerObj(lua_State* L, void* ptr, swig_type_info* type, int o
   AddMetatable(L, type);
 }
 
-// The record of the full userdata at index: only those one pointer wide are ours (a file handle
-// is not), and a collected one has none.
-static swig_lua_ud_node* NodeOfUserdata(lua_State* L, int index) {
-  if (lua_rawlen(L, index) != sizeof(swig_lua_ud_node*)) return nullptr;
-  return *static_cast<swig_lua_ud_node**>(lua_touserdata(L, index));
+// The record of the userdata at index: only full userdata one pointer wide are ours (a file
+// handle is not, and a light userdata has no length), and a collected one has none.
+static swig_lua_ud_node* NodeAt(lua_State* L, int index) {
+  void* block = lua_touserdata(L, index);
+  if (!block || lua_rawlen(L, index) != sizeof(swig_lua_ud_node*)) return nullptr;
+  return *static_cast<swig_lua_ud_node**>(block);
 }
 
-swig_lua_ud_node* SWIG_Lua_GetNode(lua_State* L, int index) {
-  return lua_type(L, index) == LUA_TUSERDATA ? NodeOfUserdata(L, index) : nullptr;
-}
+swig_lua_ud_node* SWIG_Lua_GetNode(lua_State* L, int index) { return NodeAt(L, index); }
 
 int SWIG_Lua_ConvertPtr(lua_State* L, int index, void** ptr, swig_type_info* type, int flags) {
-  int kind = lua_type(L, index);
-  if (kind == LUA_TNIL) {
+  swig_lua_ud_node* node = NodeAt(L, index);
+  if (!node) {
+    if (!lua_isnil(L, index)) return -1;
     *ptr = nullptr;
     return 0;
   }
-  swig_lua_ud_node* node = kind == LUA_TUSERDATA ? NodeOfUserdata(L, index) : nullptr;
-  if (!node) return -1;
   if (node->lifetime && !node->own && !node->lifetime->alive(node)) return SWIG_DESTROYED;
   if (flags & SWIG_POINTER_DISOWN) node->own = 0;
   if (!type) {

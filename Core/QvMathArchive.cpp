@@ -3,8 +3,7 @@
 namespace nsQV {
 
 QvSerializer& operator<<(QvSerializer& ar, QuatTransform& t) {
-  Quat& q = t.rotate;
-  return ar << t.trans << q.x << q.y << q.z << q.w << t.scale;
+  return ar << t.trans << t.rotate << t.scale;
 }
 
 QvSerializer& operator<<(QvSerializer& ar, QvBounds& b) {

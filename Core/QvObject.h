@@ -39,6 +39,9 @@ class QvObject {
   virtual void CustomTick();
   virtual void OnDestroy();  // removes every component
   virtual bool CustomSerialize(QvSerializer& serializer);
+  // Writes or reads the body of the object's record (QvPropertyVersion.cpp); false when a
+  // stored version is unknown or the class's own part fails.
+  bool Serializing(QvSerializer& serializer);
 
   const TName& GetName() const { return m_name; }
   void SetName(const TName& name) { m_name = name; }

@@ -1,6 +1,10 @@
 #include "Core/QvProperty.h"
 
+#include <algorithm>
+
 #include "Core/QvClass.h"
+#include "Core/QvLog.h"
+#include "Core/QvSerializer.h"
 
 namespace nsQV {
 
@@ -28,6 +32,20 @@ void QvProperty::SetValue(QvObject*, void*, const void*, uint32_t) {}
 void QvProperty::SetValues(QvObject*, void*, const void*, uint32_t) {}
 void QvProperty::SerializePropertyValue(QvSerializer&, void*, bool, QvObject*) {}
 
+bool QvProperty::AcceptsDim(uint32_t) const { return true; }
+
+bool QvProperty::CustomSerialize(QvSerializer& serializer) {
+  if (serializer.IsReader()) m_nSize = ElementSize();
+  return true;
+}
+
+void QvProperty::SkipValue(QvSerializer& serializer) {
+  const uint32_t count = m_nSerializeCount;
+  m_nSerializeCount = 0;  // a count of 0 is how a descriptor reads past what it stored
+  SerializePropertyValue(serializer, nullptr, true, nullptr);
+  m_nSerializeCount = count;
+}
+
 bool QvProperty::HoldsObjects() const {
   static const TName objectProperty("QvObjectProperty");
   return GetNativeClass()->Is(objectProperty);
@@ -39,6 +57,43 @@ void* PropertyElementAddress(QvObject* object, QvProperty* prop, bool native, ui
   if (!cell) return nullptr;
   if (prop->m_nDim == 1 && prop->HoldsObjects()) return cell;  // the cell holds the object itself
   return *cell ? static_cast<char*>(*cell) + size_t(index) * prop->m_nSize : nullptr;
+}
+
+void SkipBytes(QvSerializer& serializer, uint64_t n) {
+  if (n == 0 || serializer.IsWriter()) return;
+  if (n < serializer.Remaining()) {
+    serializer.Jump(uint32_t(n));
+    return;
+  }
+  if (n > serializer.Remaining()) {
+    FailReader(serializer);
+    return;
+  }
+  unsigned char scratch[256];  // the tail exactly: read it, as Jump would stop on the last byte
+  while (n > 0) {
+    const uint32_t step = uint32_t(std::min<uint64_t>(n, sizeof scratch));
+    serializer.Read(scratch, step);
+    n -= step;
+  }
+}
+
+void FailReader(QvSerializer& serializer) {
+  if (serializer.IsReader()) serializer.Jump(serializer.Remaining() + 1);
+}
+
+void* GetNativeMemberAddr(QvObject* object, uint64_t offset) {
+  if (!object) return nullptr;
+  bool inside = false;
+  object->GetNativeClass()->ForEachNativeProperty([&](QvProperty* prop) {
+    const uint64_t bytes = uint64_t(std::max(prop->m_nDim, 1u)) * prop->ElementSize();
+    inside = offset >= prop->m_nOffset && offset < prop->m_nOffset + bytes;
+    return !inside;
+  });
+  return inside ? reinterpret_cast<char*>(object) + offset : nullptr;
+}
+
+void* GetDynamicMemberAddr(QvObject* object, uint64_t offset) {
+  return object && offset < object->GetDynamicValueNum() ? object->GetDynamicValue(uint32_t(offset)) : nullptr;
 }
 
 }  // namespace nsQV

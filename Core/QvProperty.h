@@ -28,6 +28,16 @@ class QvProperty : public QvObject {
   virtual void SetValues(QvObject* owner, void* value, const void* source, uint32_t count);
   virtual void SerializePropertyValue(QvSerializer& serializer, void* address, bool inPlace, QvObject* owner);
 
+  // The bytes of one element as the descriptor's class fixes them. "Size" is stored with a
+  // descriptor, so a reader puts this back: a file never sets a stride.
+  virtual uint32_t ElementSize() const { return 0; }
+  // False, with a "CoreError" line, for an element count this kind of value cannot have.
+  virtual bool AcceptsDim(uint32_t dim) const;
+  bool CustomSerialize(QvSerializer& serializer) override;
+
+  // Reads past a value stored under this descriptor without storing it.
+  void SkipValue(QvSerializer& serializer);
+
   void SetPropFlags(uint32_t flags) { m_nFlags = flags; }
   uint32_t GetPropFlags() const { return m_nFlags; }
   void AddPropFlags(uint32_t flags) { m_nFlags |= flags; }
@@ -50,5 +60,15 @@ class QvProperty : public QvObject {
 // for a dynamic one in the object's value block or, for a single object value, in its cell.
 // Null when the object has no value for the property.
 void* PropertyElementAddress(QvObject* object, QvProperty* prop, bool native, uint32_t index);
+
+// Reads n bytes past the position; unlike Jump, reaching the very end exactly is no failure.
+void SkipBytes(QvSerializer& serializer, uint64_t n);
+// Sets the reader's failure mark: every later read yields zeros.
+void FailReader(QvSerializer& serializer);
+
+// Raw member addresses for scripts: null unless the bytes lie inside a native property of the
+// object's class, or the slot is one of the object's dynamic values.
+void* GetNativeMemberAddr(QvObject* object, uint64_t offset);
+void* GetDynamicMemberAddr(QvObject* object, uint64_t offset);
 
 }  // namespace nsQV

@@ -32,7 +32,7 @@ QvRingBuffer::AllocationContext::AllocationContext(QvRingBuffer& RingBuffer, uns
   QV_ASSERT(!RingBuffer.bIsWriting);
   RingBuffer.bIsWriting = true;
 
-  unsigned int AlignedAllocationSize = RingBuffer.AlignUp(nBytes);
+  uint64_t AlignedAllocationSize = RingBuffer.AlignUp(nBytes);
   unsigned int BufferSize = RingBuffer.GetBufferSize();
   QV_ASSERT(AlignedAllocationSize < BufferSize);
 

@@ -48,7 +48,10 @@ class QvRingBuffer {
   unsigned int GetAlignment() const { return m_nAlignment; }
 
  private:
-  unsigned int AlignUp(unsigned int nBytes) const { return (nBytes + m_nAlignment - 1) & ~(m_nAlignment - 1); }
+  // In 64 bits: a request near 4 GiB must not wrap round to a small block.
+  uint64_t AlignUp(unsigned int nBytes) const {
+    return (uint64_t(nBytes) + m_nAlignment - 1) & ~uint64_t(m_nAlignment - 1);
+  }
 
   // Fixed at construction, read by both sides.
   uint8_t* m_pData;

@@ -27,6 +27,7 @@
 namespace nsQV {
 
 class QvBinWriter;
+class QvObject;
 
 class QvSerializer {
  public:
@@ -102,6 +103,11 @@ class QvSerializer {
   // A u32 element count that a reader checks against the bytes left: a count that cannot fit,
   // elementSize bytes per element, sets the failure mark and becomes 0. False once failed.
   bool SerializeCount(uint32_t& count, uint32_t elementSize);
+
+  // Object records (QvPropertyVersion.cpp): DumpObject writes one and returns true; LoadObject
+  // reads one into a new object, null for an empty record or a failure.
+  bool DumpObject(QvObject* object);
+  QvObject* LoadObject();
 
   // One 32-bit marker before an entry (0 on a writer, discarded by a reader); the entry name is
   // not stored.

@@ -75,6 +75,21 @@ TEST_F(QvCoreModule, ObjectsAndClassesArriveTypedByTheirNativeClass) {
   EXPECT_EQ(Eval("return C.FindClass('QvClass').m_bNative"), "true");
 }
 
+TEST_F(QvCoreModule, DescriptorsAndListsAreTypedByTheirElements) {
+  EXPECT_EQ(Eval("return swig_type(C.FindClass('QvObject'):FindNativeProperty('Name'))"),
+            "nsQV::QvNameProperty *|QvNameProperty *");
+  EXPECT_EQ(Eval("local p = C.FindClass('QvComponent'):FindNativeProperty('Priority') p:SetDefaultValue(7)"
+                 " local v = p:GetDefaultValue() p:SetDefaultValue(0) return v"),
+            "7");
+  EXPECT_EQ(Eval("local c = C.QvClass_CreateClassObject('Bag', 'QvObject') c:AddPropertyList('Items', 'int', 1, 'Base')"
+                 " local o = C.CreateObject('Bag') local l = o:GetPropertyList('Items')"
+                 " l:AddItem(5) l:AddItem(-2) l:SetItem(9, 0)"
+                 " local r = swig_type(l) .. ' ' .. l:ItemCount() .. ' ' .. l:GetItem(0) .. l:GetItem(1)"
+                 " C.DestroyObject(o) return r"),
+            "nsQV::QvInts *|QvInts * 2 9-2");
+  EXPECT_EQ(Eval("local m = C.MemBuffer(0) m:ReqestBuffer(24) return m:UsedSize() .. ' ' .. m:Size()"), "24 24");
+}
+
 TEST_F(QvCoreModule, ObjectsAreFoundByNameAndDestroyedOnesAreRefused) {
   EXPECT_EQ(Eval("hero = C.CreateObject('QvComponent') hero:SetName('Hero') return C.RegisteObject(hero)"), "true");
   EXPECT_EQ(Eval("return swig_equals(C.FindObject('hero'), hero) and C.LoadObject('Hero'):GetIndex() == hero:GetIndex()"),
@@ -175,6 +190,11 @@ TEST_F(QvCoreModule, BoxesTakeWholeTablesOfPoints) {
   EXPECT_EQ(Eval("local b = C.QvBounds(0, 0, 0, 1, 1, 1) b:BuildFromVertex(C.Vec3(5, 5, 5), 1, 12)"
                  " return tostring(b:GetMaximum())"),
             "(1.000000,1.000000,1.000000)");
+  // A buffer's zeroed bytes in use, 16 bytes a vertex: two whole positions fit in 28 bytes,
+  // however many vertices are asked for.
+  EXPECT_EQ(Eval("local m = C.MemBuffer(0) m:ReqestBuffer(28) local b = C.QvBounds() b:BuildFromVertex(m, 1000, 16)"
+                 " return tostring(b:GetMaximum())"),
+            "(0.000000,0.000000,0.000000)");
 }
 
 TEST_F(QvCoreModule, ReferenceCountsSurviveCollectionInAnyOrder) {

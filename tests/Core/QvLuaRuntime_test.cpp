@@ -16,7 +16,10 @@ class BindingRuntime : public LuaTest {
     int top = lua_gettop(L);
     ASSERT_EQ(toy::luaopen_TModA(L), 1);
     EXPECT_EQ(lua_gettop(L), top + 2);  // the global table and the module table, as a loader leaves them
-    EXPECT_TRUE(lua_rawequal(L, -2, LUA_RIDX_GLOBALS) || lua_istable(L, -2));
+    lua_pushglobaltable(L);
+    lua_getglobal(L, "TModA");
+    EXPECT_TRUE(lua_rawequal(L, -1, top + 2));
+    EXPECT_TRUE(lua_rawequal(L, -2, top + 1));
     lua_settop(L, top);
     ASSERT_EQ(toy::luaopen_TModB(L), 1);
     lua_settop(L, top);
@@ -93,12 +96,40 @@ TEST_F(BindingRuntime, ArgumentErrorsUseTheSystemTexts) {
     EXPECT_EQ(Eval(std::string("local ok, e = pcall(function() ") + c.code + " end) return e"), c.message) << c.code;
 }
 
+TEST_F(BindingRuntime, RawPointerAccess) {
+  lua_register(L, "must", [](lua_State* S) {
+    lua_pushboolean(S, SWIG_Lua_MustGetPtr(S, 1, 1, "must") != nullptr);
+    return 1;
+  });
+  EXPECT_EQ(Eval("return must(A.TVec())"), "true");
+  EXPECT_EQ(Eval("local ok, e = pcall(must, 5) return e"), "Error in must, expected a void* at argument number 1\n");
+
+  // Disowning hands the value to C++: collection leaves it alone.
+  Eval("collectgarbage()");
+  int live = toy::TVec::s_nLive;
+  Eval("given = A.TVec(4, 5, 6)");
+  void* given = nullptr;
+  {
+    LuaStackCheck check(L);
+    lua_getglobal(L, "given");
+    ASSERT_EQ(SWIG_Lua_ConvertPtr(L, -1, &given, nullptr, SWIG_POINTER_DISOWN), 0);
+    lua_pop(L, 1);
+  }
+  Eval("given = nil collectgarbage() collectgarbage()");
+  EXPECT_EQ(toy::TVec::s_nLive, live + 1);
+  EXPECT_EQ(static_cast<toy::TVec*>(given)->z, 6);
+  delete static_cast<toy::TVec*>(given);
+}
+
 TEST_F(BindingRuntime, MethodsAttributesAndOperators) {
   EXPECT_EQ(Eval("local v = A.TVec(1, 2, 3) v.y = 5 return v.x + v.y + v.z"), "9");
   EXPECT_EQ(Eval("return tostring(A.TVec(1, 2, 3) + A.TVec(1, 1, 1))"), "TVec(2,3,4)");
   EXPECT_EQ(Eval("return A.TVec(1, 2, 3) == A.MakeVec(1, 2, 3)"), "true");
   EXPECT_EQ(Eval("return A.TVec(1, 2, 3) == A.TVec(1, 2, 4)"), "false");
   EXPECT_EQ(Eval("return A.TVec().x"), "0");
+  EXPECT_EQ(Eval("return A.TVec(1, 2, 3)[2]"), "2");  // what is neither attribute nor method
+  EXPECT_EQ(Eval("local ok, e = pcall(function() return A.TVec().w end) return e"),
+            "Error in toy::TVec::__getitem (arg 2), expected 'QvInt' got 'string'");
   EXPECT_EQ(Eval("return A.TVec('2', '3', 4).y"), "3");  // numeric strings are numbers
   EXPECT_EQ(Eval("local o = A.CreateTObj(7) o.hits = 3 return o:GetName() .. o.hits"), "73");
   EXPECT_EQ(Eval("local o = A.CreateTObj(nil) return '[' .. o:GetName() .. ']'"), "[]");
@@ -118,14 +149,18 @@ TEST_F(BindingRuntime, DerivedObjectsReachBaseMembersThroughFlattening) {
   {
     LuaStackCheck check(L);
     SWIG_Lua_get_class_metatable(L, "TObj");
-    SWIG_Lua_add_class_variable(L, "late", [](lua_State* S) {
+    auto late = [](lua_State* S) {
       lua_pushstring(S, "late value");
       return 1;
-    }, nullptr);
+    };
+    SWIG_Lua_add_class_variable(L, "late", late, nullptr);
+    SWIG_Lua_add_class_variable(L, "Kind", late, nullptr);  // an attribute hides a method
     lua_pop(L, 1);
   }
   EXPECT_EQ(Eval("return A.CreateTObj('o').late"), "late value");
+  EXPECT_EQ(Eval("return A.CreateTObj('o').Kind"), "late value");
   EXPECT_EQ(Eval("return A.CreateTDerived('d').late"), "nil");
+  EXPECT_EQ(Eval("return A.CreateTDerived('d'):Kind()"), "2");
 }
 
 TEST_F(BindingRuntime, AttributesOfClassTypeAreSharedInPlace) {
@@ -144,6 +179,24 @@ TEST_F(BindingRuntime, ModuleVariablesAndRawEntries) {
   EXPECT_EQ(Eval("return A.g_nVersion"), "3");
   EXPECT_EQ(Eval("A.custom = 'kept' return rawget(A, 'custom')"), "kept");
   EXPECT_EQ(Eval("return A.nothing"), "nil");
+}
+
+TEST_F(BindingRuntime, NamesAndScriptValues) {
+  EXPECT_EQ(Eval("return A.NameText('Hero') .. A.NameText(12) .. A.NameText(nil) .. A.NameText({})"),
+            "Hero12(invalid)(invalid)");
+  EXPECT_EQ(Eval("local n = A.MakeName('hero') return swig_type(n) .. ' ' .. n:GetString() .. ' ' .. A.NameText(n)"),
+            "nsQV::TName *|QvName * Hero Hero");  // names keep their first text; a name value is taken as itself
+
+  int top = lua_gettop(L);
+  EXPECT_EQ(Eval("kept = {answer = 42} A.Keep(1, kept) return A.Kept() == kept"), "true");
+  EXPECT_NE(toy::g_nKeptRef, InvalidScriptObj);
+  luaL_unref(L, LUA_REGISTRYINDEX, toy::g_nKeptRef);
+  EXPECT_EQ(Eval("A.Keep(1, nil) return A.Kept()"), "nil");
+  EXPECT_EQ(toy::g_nKeptRef, InvalidScriptObj);
+  EXPECT_EQ(Eval("local ok, e = pcall(A.Keep, 'x', {}) return e"),
+            "Error in toy::Keep (arg 1), expected 'QvInt' got 'string'");
+  EXPECT_EQ(toy::g_nKeptRef, InvalidScriptObj);  // a failed call takes no reference
+  EXPECT_EQ(lua_gettop(L), top);
 }
 
 TEST_F(BindingRuntime, TypeNamesAndEquality) {
@@ -223,6 +276,12 @@ int KeyGetter(lua_State* L) {
   lua_pushstring(L, (before + "/" + after).c_str());
   return 1;
 }
+// A setter as the bridge writes one: it sees the key and the value.
+int KeySetter(lua_State* L) {
+  lua_pushfstring(L, "%s=%s", g_cur_var ? g_cur_var : "(null)", lua_tostring(L, 2));
+  lua_setglobal(L, "setSeen");
+  return 0;
+}
 int s_nFallbackGets = 0;
 int FallbackGet(lua_State* L) {
   ++s_nFallbackGets;
@@ -241,8 +300,10 @@ TEST_F(BindingRuntime, CurrentKeySurvivesNestedAccess) {
     SWIG_Lua_get_class_metatable(L, "TObj");
     SWIG_Lua_add_class_variable(L, "outer", KeyGetter, nullptr);
     SWIG_Lua_add_class_variable(L, "nested", KeyGetter, nullptr);
+    SWIG_Lua_add_class_variable(L, "written", KeyGetter, KeySetter);
     lua_pop(L, 1);
   }
+  EXPECT_EQ(Eval("A.CreateTObj('o').written = 5 return setSeen"), "written=5");
   EXPECT_EQ(Eval("local o = A.CreateTObj('o') function inner() inner = nil innerSeen = o.nested end return o.outer"),
             "outer/outer");
   EXPECT_EQ(Eval("return innerSeen"), "nested/nested");

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/Latin1Locale.h"
+
 using namespace nsQV;
 
 namespace {
@@ -72,15 +74,8 @@ TEST(QvName, TextAccessorsAndNode) {
 TEST(QvName, CaseFoldingIgnoresTheProcessLocale) {
   const TName before("\xE9t\xE9");
   const std::string saved = std::setlocale(LC_ALL, nullptr);
-  const char* latin1[] = {"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "fr_FR.ISO-8859-1", "en_US"};
-  const char* found = nullptr;
-  for (const char* l : latin1) {
-    if (std::setlocale(LC_ALL, l)) {
-      found = l;
-      break;
-    }
-  }
-  if (!found) GTEST_SKIP() << "no Latin-1 locale installed";
+  qvtest::TempDir dir;
+  if (!qvtest::SetLatin1Ctype(dir)) GTEST_SKIP() << "no Latin-1 locale";
   const TName after("\xE9t\xE9");
   const TName upper("\xC9T\xC9");
   std::setlocale(LC_ALL, saved.c_str());

@@ -67,6 +67,13 @@ TEST(QvObjectSystem, StartBuildsTheCoreInItsFixedOrderAndStopTakesItDown) {
   EXPECT_EQ(Name(FindClass("QvObjectProperty")->m_strChild), "QvComponentProperty");
   EXPECT_EQ(Name(FindClass("QvComponentProperty")->m_strNext), "QvListProperty");
   EXPECT_EQ(FindClass("QvObject")->GetParent(), nullptr);
+  // Native properties are declared and versions taken, also for the three appended classes.
+  EXPECT_NE(FindClass("QvObject")->FindNativeProperty("Name"), nullptr);
+  EXPECT_NE(FindClass("QvComponent")->FindNativeProperty("Priority"), nullptr);
+  for (const char* name : {"QvObject", "QvComponent", "QvFloats", "QvVec3Property", "QvVec3s", "QvFunctions"}) {
+    ASSERT_NE(FindClass(name), nullptr) << name;
+    EXPECT_NE(FindClass(name)->m_pNativePropertyVersion, nullptr) << name;
+  }
 
   ASSERT_NE(g_pScriptEngine, nullptr);
   lua_State* L = g_pScriptEngine->Runtime();

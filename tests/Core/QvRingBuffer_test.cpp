@@ -138,6 +138,10 @@ TEST(QvRingBuffer, WriterWaitsForReaderIncludingTheBlockEnd) {
 TEST(QvRingBufferDeathTest, BrokenInvariantsAbort) {
   QvRingBuffer ring(64, 16);
   EXPECT_DEATH(Write(ring, 64), "AlignedAllocationSize < BufferSize");
+  // Requests so large that rounding them up would wrap to a few bytes.
+  for (unsigned int huge : {0xFFFFFFFFu, 0xFFFFFFF8u, 0xFFFFFFF1u}) {
+    EXPECT_DEATH(Write(ring, huge), "AlignedAllocationSize < BufferSize") << huge;
+  }
   EXPECT_DEATH(
       {
         QvRingBuffer::AllocationContext open(ring, 16);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/Latin1Locale.h"
+
 using namespace nsQV;
 
 namespace {
@@ -154,11 +156,20 @@ TEST(QvString, CaseMappingIgnoresTheProcessLocale) {
   if (!std::setlocale(LC_ALL, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
   QvStringW w(L"\u00e9");
   w.Uppercase();
-  QvStringA latin("\xE9\xFF");
-  latin.Uppercase();
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_TRUE(w == L"\u00e9");
-  EXPECT_EQ(Bytes(latin), "\xE9\xFF");
+
+  // Single bytes above 0x7F have a case only in a single-byte locale.
+  qvtest::TempDir dir;
+  if (!qvtest::SetLatin1Ctype(dir)) GTEST_SKIP() << "no Latin-1 locale";
+  QvStringA upper("\xE9\xFF"), lower("\xC9\xDE");
+  upper.Uppercase();
+  lower.Lowercase();
+  const int folded = QvStringA("\xE9").CompareNoCase("\xC9");
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(Bytes(upper), "\xE9\xFF");
+  EXPECT_EQ(Bytes(lower), "\xC9\xDE");
+  EXPECT_EQ(folded, 0);
 }
 
 TEST(QvString, OrderIsUnsignedAndPrefixFirst) {

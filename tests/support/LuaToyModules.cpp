@@ -1,5 +1,7 @@
 #include "support/LuaToyModules.h"
 
+#include "Core/QvScriptEngine.h"
+
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -9,6 +11,7 @@ namespace toy {
 int TVec::s_nLive = 0;
 int g_nCounter = 0;
 int g_nVersion = 3;
+int g_nKeptRef = nsQV::InvalidScriptObj;
 
 namespace {
 std::vector<TObj*> s_vSlots;
@@ -87,7 +90,8 @@ int luaopen_TModA(lua_State* L) {
         .Method("Dot", &TVec::Dot)
         .Method("__add", &TVec::operator+, "operator +")
         .Method("__eq", &TVec::operator==, "operator ==")
-        .Method("__tostring", [](const TVec& v) { return ToString(v); });
+        .Method("__tostring", [](const TVec& v) { return ToString(v); })
+        .Method("__getitem", [](const TVec& v, int i) { return i == 1 ? v.x : i == 2 ? v.y : v.z; });
     m.Class<TObj>("TObj")
         .Method("GetName", &TObj::GetName)
         .Method("SetName", &TObj::SetName)
@@ -96,6 +100,7 @@ int luaopen_TModA(lua_State* L) {
         .Attr("hits", &TObj::m_nHits)
         .ReadOnlyAttr("slot", &TObj::m_nSlot);
     m.Class<TTagged>("TTagged").Method("Tag", &TTagged::Tag);
+    m.Class<TName>("QvName").Method("GetString", &TName::GetString);
     m.Class<TDerived>("TDerived")
         .Method("Scale", static_cast<float (TDerived::*)(float) const>(&TDerived::Scale))
         .Method("Scale", static_cast<float (TDerived::*)(float, float) const>(&TDerived::Scale))
@@ -108,6 +113,10 @@ int luaopen_TModA(lua_State* L) {
         .Function("Pick", &PickText, "PickText")
         .Function("Pick", &PickVec, "PickVec")
         .Function("Identity", &Identity)
+        .Function("NameText", [](const TName& name) { return name.IsValid() ? name.GetString() : "(invalid)"; })
+        .Function("MakeName", [](const char* text) { return TName(text); })
+        .Function("Keep", [](int tag, QvLuaScriptRef value) { g_nKeptRef = value.ref + 0 * tag; })
+        .Function("Kept", [] { return QvLuaScriptRef{g_nKeptRef}; })
         .Variable("g_nCounter", &g_nCounter)
         .ReadOnly("g_nVersion", &g_nVersion)
         .Constant("MAX_HITS", 99)

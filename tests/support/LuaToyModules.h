@@ -72,6 +72,7 @@ void DestroyTObj(TObj* obj);
 void DestroyAllTObjs();
 
 extern int g_nCounter;
+extern int g_nKeptRef;  // the script value the module was last handed
 extern int g_nVersion;
 
 int luaopen_TModA(lua_State* L);
@@ -79,6 +80,7 @@ int luaopen_TModB(lua_State* L);
 
 }  // namespace toy
 
+QV_LUA_TYPE(nsQV::TName, "nsQV::TName *|QvName *")
 QV_LUA_TYPE(toy::TVec, "TVec *|toy::TVec *|QvTVec *")
 QV_LUA_TYPE(toy::TVec2, "toy::TVec2 *|TVec2 *")
 QV_LUA_TRACKED_TYPE(toy::TObj, "toy::TObj *|TObj *")

@@ -1,0 +1,273 @@
+#include "Core/QvPropertyList.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Core/QvAssert.h"
+#include "Core/QvClass.h"
+#include "Core/QvObjectProperty.h"
+#include "Core/QvSerializer.h"
+
+namespace nsQV {
+
+MemBuffer::MemBuffer(uint32_t size) { Reallocate(size); }
+
+void MemBuffer::Release() {
+  std::free(m_pBuffer);
+  m_pBuffer = nullptr;
+  m_nSize = m_nUsedSize = 0;
+}
+
+void MemBuffer::Reallocate(uint32_t size) {
+  if (size == 0) return;
+  auto* buffer = static_cast<unsigned char*>(std::realloc(m_pBuffer, size));
+  QV_ASSERT(buffer);
+  m_pBuffer = buffer;
+  m_nSize = size;
+}
+
+void MemBuffer::Expand(uint32_t n) {
+  if (m_nSize >= uint64_t(m_nUsedSize) + n) return;
+  QV_ASSERT(uint64_t(m_nUsedSize) + n <= UINT32_MAX);
+  Reallocate(m_nUsedSize + n);
+  std::memset(m_pBuffer + m_nUsedSize, 0, n);
+}
+
+unsigned char* MemBuffer::ReqestBuffer(uint32_t n) {
+  Expand(n);
+  unsigned char* bytes = m_pBuffer + m_nUsedSize;
+  m_nUsedSize += n;
+  return bytes;
+}
+
+void MemBuffer::Reserve(uint32_t n) {
+  const uint64_t need = uint64_t(m_nUsedSize) + n;
+  if (m_nSize >= need) return;
+  QV_ASSERT(need <= UINT32_MAX);
+  const uint32_t old = m_nSize;
+  Reallocate(uint32_t(std::min<uint64_t>(std::max<uint64_t>({need, uint64_t(m_nSize) * 2, 16}), UINT32_MAX)));
+  std::memset(m_pBuffer + old, 0, m_nSize - old);
+}
+
+QV_IMPLEMENT_CLASS(QvPropertyList)
+void QvPropertyList::RegisteProperties() {}
+
+QvPropertyList::QvPropertyList() { SetFlags(QVOF_IGNORE_GC); }
+
+QvPropertyList::~QvPropertyList() {
+  Clear();
+  ForgetOwnerCell();
+  if (m_bOwnsListProperty) nsQV::DestroyObject(m_pListProperty);
+}
+
+// A list destroyed by anyone but its value leaves no dangling pointer in its owner.
+void QvPropertyList::ForgetOwnerCell() {
+  if (!m_pOwner || !m_pListProperty || m_pOwner->IsBeingDestroyed()) return;
+  bool native = false;
+  m_pOwner->GetNativeClass()->ForEachNativeProperty([&](QvProperty* prop) {
+    native = prop == m_pListProperty;
+    return !native;
+  });
+  for (uint32_t i = 0, n = std::max(m_pListProperty->m_nDim, 1u); i < n; ++i) {
+    auto** cell = static_cast<QvObject**>(PropertyElementAddress(m_pOwner, m_pListProperty, native, i));
+    if (cell && *cell == this) *cell = nullptr;
+  }
+}
+
+QvProperty* QvPropertyList::ItemProperty() const { return m_pListProperty ? m_pListProperty->m_pPropType : nullptr; }
+
+void QvPropertyList::InitList(QvObject* owner, QvListProperty* listProperty) {
+  QV_ASSERT(owner);
+  m_pOwner = owner;
+  if (m_pListProperty && listProperty && !(m_pListProperty->GetName() == listProperty->GetName())) Clear();
+  if (m_bOwnsListProperty && m_pListProperty != listProperty) {
+    nsQV::DestroyObject(m_pListProperty);
+    m_bOwnsListProperty = false;
+  }
+  m_pListProperty = listProperty;
+}
+
+uint32_t QvPropertyList::ItemCount() const { return m_pListProperty ? m_pListProperty->ItemCount(m_Buffer) : 0; }
+
+uint32_t QvPropertyList::DelItem(uint32_t index) {
+  return m_pListProperty ? m_pListProperty->DelItem(Master(), m_Buffer, index) : 0;
+}
+
+void QvPropertyList::Clear() {
+  QvProperty* item = ItemProperty();
+  if (!item) return;
+  if (item->HoldsObjects()) {
+    auto** objects = reinterpret_cast<QvObject**>(m_Buffer.Buffer());
+    for (uint32_t i = 0, n = ItemCount(); i < n; ++i) {
+      QvObject* object = objects[i];
+      objects[i] = nullptr;
+      item->DestroyPropertyValue(Master(), object);
+    }
+  }
+  m_Buffer.Release();
+}
+
+void QvPropertyList::CopyItems(const QvPropertyList& other) {
+  QvProperty* item = ItemProperty();
+  QvProperty* source = other.ItemProperty();
+  if (!item || !source || item->GetNativeClass() != source->GetNativeClass()) return;
+  const uint32_t size = item->ElementSize();
+  for (uint32_t i = 0, n = other.ItemCount(); i < n; ++i) {
+    m_Buffer.Reserve(size);
+    unsigned char* slot = m_Buffer.ReqestBuffer(size);
+    std::memset(slot, 0, size);
+    item->CloneValue(Master(), slot, other.m_Buffer.Buffer() + size_t(i) * size);
+  }
+}
+
+void QvPropertyList::CustomCopy(const QvObject& other) {
+  if (!other.GetNativeClass()->Is(QvPropertyList::StaticGetNativeClassName())) return;
+  const auto& source = static_cast<const QvPropertyList&>(other);
+  if (&source == this) return;
+  Clear();
+  if (!m_pListProperty && source.m_pListProperty) {
+    // A list copied on its own has no value to take a descriptor from: it keeps a copy.
+    m_pListProperty = static_cast<QvListProperty*>(source.m_pListProperty->Clone());
+    m_bOwnsListProperty = m_pListProperty != nullptr;
+  }
+  CopyItems(source);
+}
+
+bool QvPropertyList::CustomCompare(const QvObject& other) {
+  if (!other.GetNativeClass()->Is(QvPropertyList::StaticGetNativeClassName())) return false;
+  const auto& list = static_cast<const QvPropertyList&>(other);
+  if (m_Buffer.UsedSize() != list.m_Buffer.UsedSize()) return false;
+  QvProperty* item = ItemProperty();
+  if (!item) return true;
+  if (!list.ItemProperty() || item->GetNativeClass() != list.ItemProperty()->GetNativeClass()) return false;
+  const uint32_t size = item->ElementSize();
+  for (uint32_t i = 0, n = ItemCount(); i < n; ++i) {
+    if (!item->CompareValue(m_Buffer.Buffer() + size_t(i) * size, list.m_Buffer.Buffer() + size_t(i) * size)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool QvPropertyList::CustomSerialize(QvSerializer& serializer) {
+  QvProperty* item = ItemProperty();
+  uint32_t count = ItemCount();
+  if (serializer.IsWriter()) {
+    serializer << count;
+    for (uint32_t i = 0; i < count; ++i) {
+      item->SerializePropertyValue(serializer, m_Buffer.Buffer() + size_t(i) * item->ElementSize(), true, Master());
+    }
+    return true;
+  }
+  if (!item) return false;  // nothing says how its items are stored
+  // Every stored item takes at least one byte, a block or a text four.
+  const uint32_t size = item->ElementSize();
+  if (!serializer.SerializeCount(count, item->HoldsObjects() ? 4 : std::min(size, 4u))) return false;
+  for (uint32_t i = 0; i < count && !serializer.IsFailed(); ++i) {
+    m_Buffer.Reserve(size);
+    unsigned char* slot = m_Buffer.ReqestBuffer(size);
+    std::memset(slot, 0, size);
+    item->SerializePropertyValue(serializer, slot, true, Master());
+  }
+  return !serializer.IsFailed();
+}
+
+bool QvPropertyList::GetItemBytes(void* destination, uint32_t index, uint32_t size) const {
+  const QvProperty* item = ItemProperty();
+  return item && item->ElementSize() == size && !item->HoldsObjects() &&
+         m_pListProperty->GetItem(m_Buffer, destination, index);
+}
+
+bool QvPropertyList::SetItemBytes(const void* source, uint32_t index, uint32_t size) {
+  const QvProperty* item = ItemProperty();
+  return item && item->ElementSize() == size && !item->HoldsObjects() &&
+         m_pListProperty->SetItem(Master(), m_Buffer, source, index);
+}
+
+bool QvPropertyList::AddItemBytes(const void* source, uint32_t size) {
+  const QvProperty* item = ItemProperty();
+  return item && item->ElementSize() == size && !item->HoldsObjects() &&
+         m_pListProperty->AddItem(Master(), m_Buffer, source) != nullptr;
+}
+
+template <typename T>
+T TValueList<T>::GetItem(uint32_t index) const {
+  T value;
+  std::memset(static_cast<void*>(&value), 0, sizeof value);
+  GetItemBytes(&value, index, sizeof(T));
+  if constexpr (std::is_same_v<T, bool>) {
+    unsigned char byte;
+    std::memcpy(&byte, &value, 1);
+    return (byte & 1) != 0;
+  } else {
+    return value;
+  }
+}
+
+template class TValueList<unsigned char>;
+template class TValueList<int>;
+template class TValueList<unsigned int>;
+template class TValueList<unsigned long long>;
+template class TValueList<bool>;
+template class TValueList<float>;
+template class TValueList<Vec3>;
+
+#define QV_IMPLEMENT_VALUE_LIST(X)                                                                          \
+  QV_IMPLEMENT_CLASS_WITH_PARENT(X, &QvPropertyList::StaticGetNativeClass,                                 \
+                                 QvPropertyList::StaticGetNativeClassName())                               \
+  void X::RegisteProperties() {}
+QV_IMPLEMENT_VALUE_LIST(QvBytes)
+QV_IMPLEMENT_VALUE_LIST(QvInts)
+QV_IMPLEMENT_VALUE_LIST(QvUInts)
+QV_IMPLEMENT_VALUE_LIST(QvUInt64s)
+QV_IMPLEMENT_VALUE_LIST(QvBools)
+QV_IMPLEMENT_VALUE_LIST(QvFloats)
+QV_IMPLEMENT_VALUE_LIST(QvVec3s)
+#undef QV_IMPLEMENT_VALUE_LIST
+
+QV_IMPLEMENT_CLASS(QvNames)
+void QvNames::RegisteProperties() {}
+
+const char* QvNames::GetItem(uint32_t index) const {
+  TName name("");
+  GetItemBytes(&name, index, sizeof(TName));
+  return name.GetString();
+}
+
+bool QvNames::SetItem(const char* text, uint32_t index) {
+  const TName name(text ? text : "");
+  return SetItemBytes(&name, index, sizeof(TName));
+}
+
+bool QvNames::AddItem(const char* text) {
+  const TName name(text ? text : "");
+  return AddItemBytes(&name, sizeof(TName));
+}
+
+QV_IMPLEMENT_CLASS(QvFunctions)
+void QvFunctions::RegisteProperties() {}
+
+QV_IMPLEMENT_CLASS(QvObjects)
+void QvObjects::RegisteProperties() {}
+
+namespace {
+bool HoldsObjectItems(const QvProperty* item) { return item && item->HoldsObjects(); }
+}  // namespace
+
+QvObject* QvObjects::GetItem(uint32_t index) const {
+  QvObject* object = nullptr;
+  if (HoldsObjectItems(ItemProperty())) m_pListProperty->GetItem(m_Buffer, &object, index);
+  return object;
+}
+
+bool QvObjects::SetItem(QvObject* object, uint32_t index) {
+  if (!HoldsObjectItems(ItemProperty()) || !GetItem(index)) return false;
+  return m_pListProperty->SetItem(Master(), m_Buffer, object, index);
+}
+
+bool QvObjects::AddItem(QvObject*, QvObject* item) {
+  return HoldsObjectItems(ItemProperty()) && m_pListProperty->AddItem(Master(), m_Buffer, item) != nullptr;
+}
+
+}  // namespace nsQV
