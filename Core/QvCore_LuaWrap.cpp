@@ -34,24 +34,6 @@ swig_type_info* FindType(lua_State* L, const std::string& mangled) {
   return module ? SWIG_MangledTypeQueryModule(module, module, mangled.c_str()) : nullptr;
 }
 
-// An object arrives typed by the nearest native class that has a binding type; the class keeps
-// the type it was found to have.
-void PushNativeObject(lua_State* L, QvObject* object) {
-  if (!object) {
-    lua_pushnil(L);
-    return;
-  }
-  swig_type_info* type = nullptr;
-  for (QvClass* c = object->GetNativeClass(); c && !type; c = c->GetParent()) {
-    type = static_cast<swig_type_info*>(c->GetCustomData());
-    if (type) break;
-    type = FindType(L, std::string("_p_nsQV__") + c->GetName().GetString());
-    if (type) c->SetCustomData(type);
-  }
-  if (!type) type = FindType(L, "_p_nsQV__QvObject");
-  SWIG_Lua_NewPointerObj(L, object, type, 0);
-}
-
 // A script's Release that frees the object also empties the userdata it was called on, so that
 // its collection cannot free the object a second time. Other calls go to the declared method.
 template <class R>
@@ -135,23 +117,6 @@ int luaopen_QvCore(lua_State* L) {
   GuardRelease<QvRefObject>(L, "QvRefObject");
   GuardRelease<QvRefObjectSafeThread>(L, "QvRefObjectSafeThread");
   return n;
-}
-
-bool InitPortLuaSystem() {
-  QvIScriptEngine* engine = QvIScriptEngine::CreateScriptEngine();
-  if (!engine || !engine->Init()) return false;
-  lua_State* L = engine->Runtime();
-  int top = lua_gettop(L);
-  luaopen_QvCore(L);
-  lua_settop(L, top);
-  SetScriptObjectPusher(&PushNativeObject);
-  return true;
-}
-
-void UnitPortLuaSystem() {
-  SetScriptObjectPusher(nullptr);
-  QvIScriptEngine::DestroyScriptEngine();
-  SWIG_Lua_FreeRecordPool();
 }
 
 }  // namespace nsQV

@@ -17,6 +17,7 @@
 #include "Core/QvPropertyList.h"
 #include "Core/QvPropertyVersion.h"
 #include "Core/QvValueProperty.h"
+#include "Core/QvScriptComponent.h"
 #include "Core/QvScriptEngine.h"
 #include "Core/QvSerializer.h"
 #include "Core/QvTransform.h"
@@ -24,11 +25,6 @@
 namespace nsQV {
 
 int luaopen_QvCore(lua_State* L);
-
-// Starts the script engine and loads the module into it, then hands every core native class its
-// binding type; false when the Lua state could not be made. UnitPortLuaSystem shuts it down.
-bool InitPortLuaSystem();
-void UnitPortLuaSystem();
 
 // The text forms engine values give scripts: running them rebuilds the value.
 std::string SerializeObject(const QvObject* object);  // FindObject("name")
@@ -121,6 +117,7 @@ QV_LUA_DERIVED_TYPE(nsQV::QvBinFileReader, "nsQV::QvBinFileReader *|QvBinFileRea
 QV_LUA_TRACKED_TYPE(nsQV::QvObject, "nsQV::QvObject *|QvObject *")
 QV_LUA_DERIVED_TYPE(nsQV::QvClass, "nsQV::QvClass *|QvClass *", nsQV::QvObject)
 QV_LUA_DERIVED_TYPE(nsQV::QvComponent, "nsQV::QvComponent *|QvComponent *", nsQV::QvObject)
+QV_LUA_DERIVED_TYPE(nsQV::QvScriptComponent, "nsQV::QvScriptComponent *|QvScriptComponent *", nsQV::QvComponent)
 QV_LUA_DERIVED_TYPE(nsQV::QvProperty, "nsQV::QvProperty *|QvProperty *", nsQV::QvObject)
 QV_LUA_DERIVED_TYPE(nsQV::QvObjectProperty, "nsQV::QvObjectProperty *|QvObjectProperty *", nsQV::QvProperty)
 QV_LUA_DERIVED_TYPE(nsQV::QvComponentProperty, "nsQV::QvComponentProperty *|QvComponentProperty *",
@@ -183,6 +180,7 @@ struct QvLuaObjectRet {
 QV_LUA_OBJECT_RESULT(QvObject)
 QV_LUA_OBJECT_RESULT(QvClass)
 QV_LUA_OBJECT_RESULT(QvComponent)
+QV_LUA_OBJECT_RESULT(QvScriptComponent)
 QV_LUA_OBJECT_RESULT(QvProperty)
 QV_LUA_OBJECT_RESULT(QvObjectProperty)
 QV_LUA_OBJECT_RESULT(QvComponentProperty)

@@ -4,6 +4,7 @@
 
 #include "Core/QvCore_LuaWrapFamilies.h"
 #include "Core/QvGC.h"
+#include "Core/QvLuaBridge.h"
 #include "Core/QvObjectSystem.h"
 
 namespace nsQV {
@@ -145,6 +146,9 @@ void DeclareComponentsAndProperties(QvCoreDecl& d) {
       .Method("SetOwner", &QvComponent::SetOwner)
       .Method("GetOwner", &QvComponent::GetOwner)
       .Method("Priority", &QvComponent::Priority);
+  d.Class<QvScriptComponent>("QvScriptComponent").Method("GetScript", [](const QvScriptComponent& c) {
+    return QvLuaScriptRef{c.GetScript()};
+  });
 
   using P = QvProperty;
   d.Class<QvProperty>("QvProperty")
@@ -255,6 +259,29 @@ void DeclarePropertiesAndLists(QvCoreDecl& d) {
       .Method("ReqestBuffer", &MemBuffer::ReqestBuffer);
 }
 
+// The object bridge's script API, and script classes.
+void DeclareScriptFunctions(QvCoreDecl& d) {
+  d.Fn("CreateClassObject", &CreateClassObject)
+      .Fn("GetClass", &GetClass)
+      .Fn("GetObject", &GetObject)
+      .Fn("AddClassDynamicProperty", &AddClassDynamicProperty)
+      .Fn("AddClassDynamicComponent", &AddClassDynamicComponent)
+      .Fn("AddClassDynamicPropertyList", &AddClassDynamicPropertyList)
+      .Fn("AddClassDynamicFunction", &AddClassDynamicFunction)
+      .Fn("OverWriteNativeFunction", &OverWriteNativeFunction)
+      .Fn("FindProperty", &FindProperty)
+      .Fn("GetPropertyList", static_cast<QvPropertyList* (*)(QvObject*, const char*)>(&GetPropertyList))
+      .Fn("FindComponent", static_cast<QvComponent* (*)(QvObject*, const char*)>(&FindComponent))
+      .Fn("RegistScriptClass", &RegistScriptClass)
+      .Fn("GetScriptClassName", &GetScriptClassName)
+      .Fn("GetScriptClassFile", &GetScriptClassFile)
+      .Fn("GetScriptClass", [](const TName& name) { return QvLuaScriptRef{GetScriptClass(name)}; }, "GetScriptClass")
+      .Fn("UnRegistScriptClass", &UnRegistScriptClass)
+      .Fn("ReloadScript", &ReloadScript)
+      .Fn("QvScriptComponent_DeferredInvokeScriptComponentCreate", &QvScriptComponent::DeferredInvokeScriptComponentCreate,
+          "QvScriptComponent::DeferredInvokeScriptComponentCreate");
+}
+
 void DeclareObjectFunctions(QvCoreDecl& d) {
   d.Fn("CreateObject", static_cast<QvObject* (*)(const TName&)>(&CreateObject))
       .Fn("CreateObject", static_cast<QvObject* (*)(const TName&, const TName&)>(&CreateObject))
@@ -337,6 +364,7 @@ void DeclareReflectedStatics(QvCoreDecl& d) {
   DeclareStatics<QvComponentProperty>(d, "QvComponentProperty");
   DeclareStatics<QvListProperty>(d, "QvListProperty");
   DeclareStatics<QvComponent>(d, "QvComponent");
+  DeclareStatics<QvScriptComponent>(d, "QvScriptComponent");
   DeclareStatics<QvPropertyList>(d, "QvPropertyList");
   DeclareStatics<QvByteProperty>(d, "QvByteProperty");
   DeclareStatics<QvBytes>(d, "QvBytes");
@@ -382,6 +410,7 @@ void DeclareQvCoreObjects(QvCoreDecl& d) {
   DeclareComponentsAndProperties(d);
   DeclarePropertiesAndLists(d);
   DeclareObjectFunctions(d);
+  DeclareScriptFunctions(d);
   DeclareCollector(d);
   DeclareReflectedStatics(d);
   DeclareObjectConstants(d);

@@ -4,6 +4,7 @@
 #include "Core/QvCore_LuaWrap.h"
 #include "Core/QvGC.h"
 #include "Core/QvLog.h"
+#include "Core/QvLuaBridge.h"
 #include "Core/QvMainLoop.h"
 #include "Core/QvPropertyTypes.h"
 #include "Core/QvScriptEngine.h"
@@ -47,7 +48,8 @@ void InitObjectSystem() {
   // The property type table, then the core's native classes, their native properties and
   // versions, in their fixed order.
   InitPropertyClasses();
-  if (!InitPortLuaSystem()) WriteLog("CoreError", "The script engine could not start");
+  SetCoreScriptModule(&luaopen_QvCore);
+  InitPortLuaSystem();
   SetObjectSystemRunning(true);
   g_bObjectSystemUp = true;
 }

@@ -18,7 +18,7 @@ struct QvPlatformServices {
   void (*SetCurrentMusicState)(int state);  // an EPlayState
 };
 
-// The table in use; never null. Replace entries, or the whole table, before the game starts.
+// The table in use. Replace entries (never with null), or the whole table, before the game starts.
 QvPlatformServices& GetPlatformServices();
 // A table of the inert defaults. FileExist answers true for every name, as the shell's does, and
 // the device identity is the machine field of uname.

@@ -255,6 +255,21 @@ TEST_F(QvCoreModule, FilesAndSerializersWorkInAFolder) {
   QvFileSystem::SetPrivateDataPath("");
 }
 
+TEST_F(QvCoreModule, ScriptClassesAndInstancesComeBackAsTheirTables) {
+  qvtest::TempDir dir;
+  dir.WriteFile("Knight.lua", "Knight = { hp = 10 }");
+  QvFileSystem::SetResourcePath(dir.Path().c_str());
+  EXPECT_EQ(Eval("return tostring(C.RegistScriptClass('Knight', 'Knight.lua')) .. ' ' .. C.GetScriptClass('Knight').hp"
+                 " .. ' ' .. tostring(C.GetScriptClass('Nobody')) .. ' ' .. C.GetScriptClassFile('Knight'):GetString()"),
+            "true 10 nil Knight.lua");
+  EXPECT_EQ(Eval("local o = C.CreateObject('QvObject') local ok = o:AttachScriptComponent('Knight', 100)"
+                 " local c = o:FindComponent('Knight') local r = tostring(ok) .. ' ' .. swig_type(c) .. ' ' .."
+                 " c:GetScript().hp .. ' ' .. tostring(o:GetScript() == c:GetScript()) C.DestroyObject(o) return r"),
+            "true nsQV::QvScriptComponent *|QvScriptComponent * 10 true");
+  Eval("C.UnRegistScriptClass('Knight')");
+  QvFileSystem::SetResourcePath("");
+}
+
 TEST_F(QvCoreModule, StringsFollowTheEngineRules) {
   EXPECT_EQ(Eval("local s = C.QvStringA('Hello') s:Append(' World') return s:GetString() .. s:Size() .. s:SizeOfBytes()"),
             "Hello World1112");

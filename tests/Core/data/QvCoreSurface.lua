@@ -1,8 +1,7 @@
 -- Everything the QvCore module publishes: classes with their bases, constructors, methods and
 -- attributes; functions; variables; constants with their values. A row with `waits` names the
 -- piece of the engine that brings it; until that piece is in, the row must be absent.
-local bridge, script, transform, gameobj =
-  "object bridge", "script classes", "transform components", "game objects"
+local transform, gameobj = "transform components", "game objects"
 
 local list_methods = { "GetItem", "SetItem", "AddItem" }
 local typed_property = { "CreatePropertyValue", "GetValue", "SetValue", "SetDefaultValue", "GetDefaultValue" }
@@ -86,7 +85,7 @@ return {
       methods = { "ItemCount", "DelItem", "Clear", "CustomCopy", "CustomCompare", "CustomSerialize" } },
     { "QvRefObject", ctor = true, methods = { "AddRef", "Release", "GetRefCount" } },
     { "QvRefObjectSafeThread", ctor = true, methods = { "AddRef", "Release", "GetRefCount" } },
-    { "QvScriptComponent", base = "QvComponent", methods = { "GetScript" }, waits = script },
+    { "QvScriptComponent", base = "QvComponent", methods = { "GetScript" } },
     { "QvSerializer", methods = { "Write", "Read", "IsWriter", "IsReader", "GetCurPos", "Jump", "DumpObject",
       "LoadObject", "ReadEntryBegin" } },
     { "QvStateComponent", base = "QvScriptComponent", methods = { "HasTransition", "AddTransition",
@@ -167,23 +166,23 @@ return {
     "QvName_GetHashMap", "QvName_Init", "QvName_Unit",
     "DeviceVibrate", "FileExist", "ReportScore", "ShowLeaderBoard", "OpenURL", "ShowAppScoreWindow",
     "GetMobileDeviceIdentity",
+    "CreateClassObject", "GetClass", "GetObject", "AddClassDynamicProperty", "AddClassDynamicComponent",
+    "AddClassDynamicPropertyList", "AddClassDynamicFunction", "OverWriteNativeFunction", "FindProperty",
+    "GetPropertyList", "FindComponent",
+    "RegistScriptClass", "GetScriptClassName", "GetScriptClassFile", "GetScriptClass", "UnRegistScriptClass",
+    "ReloadScript", "QvScriptComponent_DeferredInvokeScriptComponentCreate",
   },
-  waiting_functions = {
-    CreateClassObject = bridge, GetClass = bridge, GetObject = bridge, AddClassDynamicProperty = bridge,
-    AddClassDynamicComponent = bridge, AddClassDynamicPropertyList = bridge, AddClassDynamicFunction = bridge,
-    OverWriteNativeFunction = bridge, FindProperty = bridge, GetPropertyList = bridge, FindComponent = bridge,
-    RegistScriptClass = script, GetScriptClassName = script, GetScriptClassFile = script, GetScriptClass = script,
-    UnRegistScriptClass = script, ReloadScript = script, QvScriptComponent_DeferredInvokeScriptComponentCreate = script,
-  },
+  waiting_functions = {},
+
   -- The reflected-class statics: three functions for each of these classes.
   reflected = {
     "QvObject", "QvClass", "QvProperty", "QvObjectProperty", "QvComponentProperty", "QvListProperty", "QvComponent",
     "QvPropertyList", "QvByteProperty", "QvBytes", "QvIntProperty", "QvInts", "QvUIntProperty", "QvUInts",
     "QvUInt64Property", "QvUInt64s", "QvBoolProperty", "QvBools", "QvFloatProperty", "QvFloats", "QvVec3Property",
-    "QvVec3s", "QvNameProperty", "QvNames", "QvFunctions", "QvObjects", "QvFunctionProperty",
+    "QvVec3s", "QvNameProperty", "QvNames", "QvFunctions", "QvObjects", "QvFunctionProperty", "QvScriptComponent",
   },
   waiting_reflected = {
-    QvScriptComponent = script, QvTransformComponent = transform, QvStateComponent = gameobj,
+    QvTransformComponent = transform, QvStateComponent = gameobj,
     QvGameObject = gameobj,
   },
 
