@@ -10,6 +10,7 @@
 #include "Core/QvClass.h"
 #include "Core/QvComponent.h"
 #include "Core/QvFileSystem.h"
+#include "Core/QvGameObject.h"
 #include "Core/QvInput.h"
 #include "Core/QvLuaBind.h"
 #include "Core/QvMemoryPool.h"
@@ -118,6 +119,10 @@ QV_LUA_TRACKED_TYPE(nsQV::QvObject, "nsQV::QvObject *|QvObject *")
 QV_LUA_DERIVED_TYPE(nsQV::QvClass, "nsQV::QvClass *|QvClass *", nsQV::QvObject)
 QV_LUA_DERIVED_TYPE(nsQV::QvComponent, "nsQV::QvComponent *|QvComponent *", nsQV::QvObject)
 QV_LUA_DERIVED_TYPE(nsQV::QvScriptComponent, "nsQV::QvScriptComponent *|QvScriptComponent *", nsQV::QvComponent)
+QV_LUA_DERIVED_TYPE(nsQV::QvStateComponent, "nsQV::QvStateComponent *|QvStateComponent *", nsQV::QvScriptComponent)
+QV_LUA_DERIVED_TYPE(nsQV::QvTransformComponent, "nsQV::QvTransformComponent *|QvTransformComponent *",
+                    nsQV::QvComponent)
+QV_LUA_DERIVED_TYPE(nsQV::QvGameObject, "nsQV::QvGameObject *|QvGameObject *", nsQV::QvTransformComponent)
 QV_LUA_DERIVED_TYPE(nsQV::QvProperty, "nsQV::QvProperty *|QvProperty *", nsQV::QvObject)
 QV_LUA_DERIVED_TYPE(nsQV::QvObjectProperty, "nsQV::QvObjectProperty *|QvObjectProperty *", nsQV::QvProperty)
 QV_LUA_DERIVED_TYPE(nsQV::QvComponentProperty, "nsQV::QvComponentProperty *|QvComponentProperty *",
@@ -181,6 +186,9 @@ QV_LUA_OBJECT_RESULT(QvObject)
 QV_LUA_OBJECT_RESULT(QvClass)
 QV_LUA_OBJECT_RESULT(QvComponent)
 QV_LUA_OBJECT_RESULT(QvScriptComponent)
+QV_LUA_OBJECT_RESULT(QvStateComponent)
+QV_LUA_OBJECT_RESULT(QvTransformComponent)
+QV_LUA_OBJECT_RESULT(QvGameObject)
 QV_LUA_OBJECT_RESULT(QvProperty)
 QV_LUA_OBJECT_RESULT(QvObjectProperty)
 QV_LUA_OBJECT_RESULT(QvComponentProperty)

@@ -259,6 +259,52 @@ void DeclarePropertiesAndLists(QvCoreDecl& d) {
       .Method("ReqestBuffer", &MemBuffer::ReqestBuffer);
 }
 
+// Transform components, game objects and their states.
+void DeclareScene(QvCoreDecl& d) {
+  using TC = QvTransformComponent;
+  d.Class<QvTransformComponent>("QvTransformComponent")
+      .Method("AttachTo", &TC::AttachTo)
+      .Method("DetachFrom", &TC::DetachFrom)
+      .Method("Attach", &TC::Attach)
+      .Method("Detach", &TC::Detach)
+      .Method("HasChild", &TC::HasChild)
+      .Method("ClearRelation", &TC::ClearRelation)
+      .Method("GetParent", &TC::GetParent)
+      .Method("GetWorldTransform", &TC::GetWorldTransform)
+      .Method("GetWorldMatrix", &TC::GetWorldMatrix)
+      .Method("UpdateWorldTransform", &TC::UpdateWorldTransform)
+      .Method("CustomTick", &TC::CustomTick)
+      .Method("CustomSerialize", &TC::CustomSerialize)
+      .Method("OnDestroy", &TC::OnDestroy)
+      .Attr("m_tmLocal", &TC::m_tmLocal)
+      .Attr("m_tmWorld", &TC::m_tmWorld)
+      .Attr("m_matWorld", &TC::m_matWorld)
+      .ReadOnlyAttr("m_pParent", &TC::m_pParent)
+      .ReadOnlyAttr("m_pChildren", &TC::m_pChildren)
+      .ReadOnlyAttr("m_pAdjacent", &TC::m_pAdjacent);
+
+  using G = QvGameObject;
+  d.Class<QvGameObject>("QvGameObject")
+      .Method("AddTransition", &G::AddTransition)
+      .Method("AddState", &G::AddState)
+      .Method("RemoveState", &G::RemoveState)
+      .Method("FindState", &G::FindState)
+      .Method("ChangeState", &G::ChangeState)
+      .Method("GetCurState", &G::GetCurState)
+      .Method("IsCurState", &G::IsCurState)
+      .Method("ExecuteCmd", static_cast<bool (G::*)(const TName&)>(&G::ExecuteCmd))
+      // The third argument, any value, reaches the new state's "Enter".
+      .Method("ExecuteCmd", [](G& g, const TName& command, QvLuaScriptRef argument) {
+        return g.ExecuteCmd(command, argument.ref);
+      });
+
+  using S = QvStateComponent;
+  d.Class<QvStateComponent>("QvStateComponent")
+      .Method("HasTransition", &S::HasTransition)
+      .Method("AddTransition", &S::AddTransition)
+      .Method("RemoveTransition", &S::RemoveTransition);
+}
+
 // The object bridge's script API, and script classes.
 void DeclareScriptFunctions(QvCoreDecl& d) {
   d.Fn("CreateClassObject", &CreateClassObject)
@@ -365,6 +411,9 @@ void DeclareReflectedStatics(QvCoreDecl& d) {
   DeclareStatics<QvListProperty>(d, "QvListProperty");
   DeclareStatics<QvComponent>(d, "QvComponent");
   DeclareStatics<QvScriptComponent>(d, "QvScriptComponent");
+  DeclareStatics<QvTransformComponent>(d, "QvTransformComponent");
+  DeclareStatics<QvStateComponent>(d, "QvStateComponent");
+  DeclareStatics<QvGameObject>(d, "QvGameObject");
   DeclareStatics<QvPropertyList>(d, "QvPropertyList");
   DeclareStatics<QvByteProperty>(d, "QvByteProperty");
   DeclareStatics<QvBytes>(d, "QvBytes");
@@ -411,6 +460,7 @@ void DeclareQvCoreObjects(QvCoreDecl& d) {
   DeclarePropertiesAndLists(d);
   DeclareObjectFunctions(d);
   DeclareScriptFunctions(d);
+  DeclareScene(d);
   DeclareCollector(d);
   DeclareReflectedStatics(d);
   DeclareObjectConstants(d);

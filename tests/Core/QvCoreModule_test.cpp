@@ -270,6 +270,31 @@ TEST_F(QvCoreModule, ScriptClassesAndInstancesComeBackAsTheirTables) {
   QvFileSystem::SetResourcePath("");
 }
 
+TEST_F(QvCoreModule, GameObjectsMoveThroughTheirPlacementsAndSwitchStatesByCommand) {
+  qvtest::TempDir dir;
+  dir.WriteFile("Idle.lua", "Idle = {}");
+  dir.WriteFile("Walk.lua", "Walk = { Enter = function(self, how) entered = how end }");
+  QvFileSystem::SetResourcePath(dir.Path().c_str());
+  EXPECT_EQ(Eval("C.RegistScriptClass('Idle', 'Idle.lua') C.RegistScriptClass('Walk', 'Walk.lua')"
+                 " hero = C.CreateObject('QvGameObject') return swig_type(hero)"),
+            "nsQV::QvGameObject *|QvGameObject *");
+  // Members of class type are views: writing through them moves the object.
+  EXPECT_EQ(Eval("hero.m_tmLocal.trans.x = 5 hero:UpdateWorldTransform() return hero:GetWorldTransform().trans.x"), "5");
+  EXPECT_EQ(Eval("local arm = C.CreateObject('QvGameObject') arm:AttachTo(hero) arm.m_tmLocal.trans.y = 2"
+                 " arm:UpdateWorldTransform() local w = arm:GetWorldTransform().trans"
+                 " local r = w.x .. ' ' .. w.y .. ' ' .. tostring(hero:HasChild(arm, false)) .. ' ' .."
+                 " swig_type(arm:GetParent()) C.DestroyObject(arm) return r"),
+            "5 2 true nsQV::QvGameObject *|QvGameObject *");
+  EXPECT_EQ(Eval("hero:AddState('Idle') hero:AddState('Walk') hero:AddTransition('go', 'Idle', 'Walk')"
+                 " local ok = hero:ExecuteCmd('go', { speed = 3 })"
+                 " return tostring(ok) .. ' ' .. entered.speed .. ' ' .. tostring(hero:IsCurState('Walk')) .. ' ' .."
+                 " hero:GetCurState():GetName():GetString() .. ' ' .. hero:FindState('Idle'):HasTransition('go'):GetString()"),
+            "true 3 true Walk Walk");
+  EXPECT_EQ(Eval("return tostring(hero:ExecuteCmd('nowhere'))"), "false");
+  Eval("C.DestroyObject(hero) hero = nil C.UnRegistScriptClass('Idle') C.UnRegistScriptClass('Walk')");
+  QvFileSystem::SetResourcePath("");
+}
+
 TEST_F(QvCoreModule, StringsFollowTheEngineRules) {
   EXPECT_EQ(Eval("local s = C.QvStringA('Hello') s:Append(' World') return s:GetString() .. s:Size() .. s:SizeOfBytes()"),
             "Hello World1112");

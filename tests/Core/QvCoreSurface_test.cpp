@@ -1,9 +1,8 @@
 // The QvCore module's surface against the list in data/QvCoreSurface.lua: every class, method,
-// attribute, function, variable and constant is there with the right kind and value, nothing
-// else is published, and what waits on unfinished pieces of the engine is absent.
+// attribute, function, variable and constant is there with the right kind and value, and nothing
+// else is published.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "Core/QvCore_LuaWrap.h"
@@ -15,10 +14,8 @@ const char* const kChecker = R"lua(
 local data = dofile(...)
 local M, reg = QvCore, debug.getregistry().SWIG
 local getters, setters = getmetatable(M)[".get"], getmetatable(M)[".set"]
-local problems, counts = {}, { classes = 0, waiting_classes = 0, functions = 0, waiting_functions = 0,
-  variables = 0, constants = 0 }
+local problems, counts = {}, { classes = 0, functions = 0, variables = 0, constants = 0 }
 local function bad(...) problems[#problems + 1] = string.format(...) end
-local function count(t) local n = 0 for _ in pairs(t) do n = n + 1 end return n end
 
 local classes = {}
 for _, c in ipairs(data.classes) do classes[c[1]] = c end
@@ -32,10 +29,7 @@ end
 local published = {}  -- every name the module table may hold
 for _, c in ipairs(data.classes) do
   local name, mt = c[1], reg[c[1]]
-  if c.waits then
-    counts.waiting_classes = counts.waiting_classes + 1
-    if mt ~= nil or rawget(M, name) ~= nil then bad("class %s is published before %s", name, c.waits) end
-  elseif not mt then
+  if not mt then
     bad("class %s is missing", name)
   else
     counts.classes = counts.classes + 1
@@ -48,9 +42,6 @@ for _, c in ipairs(data.classes) do
     for a in pairs(get) do if type(mt[".get"][a]) ~= "function" then bad("attribute %s.%s is missing", name, a) end end
     for m in pairs(mt[".fn"]) do if not fn[m] then bad("method %s:%s is not listed", name, m) end end
     for a in pairs(mt[".get"]) do if not get[a] then bad("attribute %s.%s is not listed", name, a) end end
-    for m, piece in pairs(c.waiting or {}) do
-      if mt[".fn"][m] ~= nil or mt[".get"][m] ~= nil then bad("%s.%s is published before %s", name, m, piece) end
-    end
   end
 end
 for name in pairs(reg) do if not classes[name] then bad("class %s is not listed", name) end end
@@ -63,14 +54,6 @@ for f in pairs(functions) do
   published[f] = true
   if type(rawget(M, f)) == "function" then counts.functions = counts.functions + 1 else bad("function %s is missing", f) end
 end
-local waiting = {}
-for f, piece in pairs(data.waiting_functions) do waiting[f] = piece end
-for c, piece in pairs(data.waiting_reflected) do for _, s in ipairs(statics) do waiting[c .. s] = piece end end
-for f, piece in pairs(waiting) do
-  counts.waiting_functions = counts.waiting_functions + 1
-  if rawget(M, f) ~= nil then bad("function %s is published before %s", f, piece) end
-end
-
 local constants = {}
 for k, v in pairs(data.constants) do constants[k] = v end
 for i, k in ipairs(data.keys) do constants["QV_KEY_" .. k] = 256 + i end
@@ -101,8 +84,7 @@ for name in pairs(getters) do if not variables[name] then bad("variable %s is no
 for name in pairs(M) do if not published[name] then bad("%s is not listed", name) end end
 
 table.sort(problems)
-return table.concat(problems, "\n"), counts.classes, counts.waiting_classes, counts.functions,
-  counts.waiting_functions, counts.variables, counts.constants
+return table.concat(problems, "\n"), counts.classes, counts.functions, counts.variables, counts.constants
 )lua";
 
 class QvCoreSurface : public LuaTest {};
@@ -119,18 +101,13 @@ TEST_F(QvCoreSurface, EveryListedNameIsPublishedAndNothingElse) {
   path = path.substr(0, path.rfind('/') + 1) + "data/QvCoreSurface.lua";
   ASSERT_EQ(luaL_loadstring(L, kChecker), LUA_OK);
   lua_pushstring(L, path.c_str());
-  ASSERT_EQ(lua_pcall(L, 1, 7, 0), LUA_OK) << lua_tostring(L, -1);
-  EXPECT_STREQ(lua_tostring(L, -7), "");
-  int classes = int(lua_tointeger(L, -6)), waitingClasses = int(lua_tointeger(L, -5));
-  int functions = int(lua_tointeger(L, -4)), waitingFunctions = int(lua_tointeger(L, -3));
-  int variables = int(lua_tointeger(L, -2)), constants = int(lua_tointeger(L, -1));
-  lua_pop(L, 7);
-  EXPECT_EQ(classes + waitingClasses, 58);
-  EXPECT_EQ(functions + waitingFunctions, 256);
-  EXPECT_EQ(variables, 21);
-  EXPECT_EQ(constants, 102);
-  std::printf("published: %d classes, %d functions, %d variables, %d constants; waiting: %d classes, %d functions\n",
-              classes, functions, variables, constants, waitingClasses, waitingFunctions);
+  ASSERT_EQ(lua_pcall(L, 1, 5, 0), LUA_OK) << lua_tostring(L, -1);
+  EXPECT_STREQ(lua_tostring(L, -5), "");
+  EXPECT_EQ(lua_tointeger(L, -4), 58);   // classes
+  EXPECT_EQ(lua_tointeger(L, -3), 256);  // functions
+  EXPECT_EQ(lua_tointeger(L, -2), 21);   // variables
+  EXPECT_EQ(lua_tointeger(L, -1), 102);  // constants
+  lua_pop(L, 5);
 }
 
 }  // namespace

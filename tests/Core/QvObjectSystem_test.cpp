@@ -63,6 +63,19 @@ TEST(QvObjectSystem, StartBuildsTheCoreInItsFixedOrderAndStopTakesItDown) {
     }
     lastSlot = pClass->GetIndex();
   }
+  ClassRow later[] = {
+      {"QvFunctionProperty", "QvNameProperty"},     {"QvFunctions", "QvNames"},
+      {"QvScriptComponent", "QvComponent"},         {"QvStateComponent", "QvScriptComponent"},
+      {"QvTransformComponent", "QvComponent"},      {"QvGameObject", "QvTransformComponent"},
+  };
+  for (const ClassRow& c : later) {
+    ASSERT_NE(FindClass(c.name), nullptr) << c.name;
+    EXPECT_EQ(Name(FindClass(c.name)->m_strParent), c.parent) << c.name;
+  }
+  QvObject* hero = CreateObject("QvGameObject");
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(Name(hero->GetNativeClassName()), "QvGameObject");
+  DestroyObject(hero);
   // Children are chained newest first.
   EXPECT_EQ(Name(FindClass("QvObjectProperty")->m_strChild), "QvComponentProperty");
   EXPECT_EQ(Name(FindClass("QvComponentProperty")->m_strNext), "QvListProperty");

@@ -1,7 +1,5 @@
 -- Everything the QvCore module publishes: classes with their bases, constructors, methods and
--- attributes; functions; variables; constants with their values. A row with `waits` names the
--- piece of the engine that brings it; until that piece is in, the row must be absent.
-local transform, gameobj = "transform components", "game objects"
+-- attributes; functions; variables; constants with their values.
 
 local list_methods = { "GetItem", "SetItem", "AddItem" }
 local typed_property = { "CreatePropertyValue", "GetValue", "SetValue", "SetDefaultValue", "GetDefaultValue" }
@@ -52,7 +50,7 @@ return {
     list("QvFloats"),
     { "QvFunctionProperty", base = "QvNameProperty", methods = { "GetValue" } },
     { "QvFunctions", base = "QvNames", methods = {} },
-    { "QvGameObject", base = "QvTransformComponent", waits = gameobj,
+    { "QvGameObject", base = "QvTransformComponent",
       methods = { "AddTransition", "AddState", "RemoveState", "FindState", "ChangeState", "GetCurState",
         "IsCurState", "ExecuteCmd" } },
     typed("QvIntProperty"),
@@ -89,10 +87,10 @@ return {
     { "QvSerializer", methods = { "Write", "Read", "IsWriter", "IsReader", "GetCurPos", "Jump", "DumpObject",
       "LoadObject", "ReadEntryBegin" } },
     { "QvStateComponent", base = "QvScriptComponent", methods = { "HasTransition", "AddTransition",
-      "RemoveTransition" }, waits = gameobj },
+      "RemoveTransition" } },
     { "QvStringA", ctor = true, methods = string_methods },
     { "QvStringW", ctor = true, methods = string_methods },
-    { "QvTransformComponent", base = "QvComponent", waits = transform,
+    { "QvTransformComponent", base = "QvComponent",
       methods = { "AttachTo", "DetachFrom", "Attach", "Detach", "HasChild", "ClearRelation", "GetParent",
         "GetWorldTransform", "GetWorldMatrix", "UpdateWorldTransform", "CustomTick", "CustomSerialize", "OnDestroy" },
       attrs = { "m_tmLocal", "m_tmWorld", "m_matWorld", "m_pParent", "m_pChildren", "m_pAdjacent" } },
@@ -172,7 +170,6 @@ return {
     "RegistScriptClass", "GetScriptClassName", "GetScriptClassFile", "GetScriptClass", "UnRegistScriptClass",
     "ReloadScript", "QvScriptComponent_DeferredInvokeScriptComponentCreate",
   },
-  waiting_functions = {},
 
   -- The reflected-class statics: three functions for each of these classes.
   reflected = {
@@ -180,11 +177,9 @@ return {
     "QvPropertyList", "QvByteProperty", "QvBytes", "QvIntProperty", "QvInts", "QvUIntProperty", "QvUInts",
     "QvUInt64Property", "QvUInt64s", "QvBoolProperty", "QvBools", "QvFloatProperty", "QvFloats", "QvVec3Property",
     "QvVec3s", "QvNameProperty", "QvNames", "QvFunctions", "QvObjects", "QvFunctionProperty", "QvScriptComponent",
+    "QvTransformComponent", "QvStateComponent", "QvGameObject",
   },
-  waiting_reflected = {
-    QvTransformComponent = transform, QvStateComponent = gameobj,
-    QvGameObject = gameobj,
-  },
+
 
   variables = {
     { "g_nMainThreadID" }, { "Vec2_ZERO", readonly = true }, { "Vec3_UNIT_X", readonly = true },
