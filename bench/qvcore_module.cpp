@@ -1,6 +1,7 @@
 // The QvCore module: 100,000 script calls of QvCore.GetTime and of Vec3 addition beside the same
-// work as raw lua_CFunctions in the same Lua state, and one object-system start and stop beside
-// a bare Lua state with its libraries opened and closed.
+// work as raw lua_CFunctions in the same Lua state; the attribute chain go.m_tmLocal.trans.x
+// beside the same chain of plain tables; an overloaded call (Lerp) beside a one-form one (ATan2);
+// and one object-system start and stop beside a bare Lua state opened and closed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -38,20 +39,25 @@ int RawVecAdd(lua_State* L) {
   return 1;
 }
 
+double g_dStartSeconds = 0;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The started object system's Lua state, with the raw functions beside the module.
 lua_State* State() {
   static lua_State* s_pState = [] {
-    QvIScriptEngine* engine = QvIScriptEngine::CreateScriptEngine();
-    engine->Init();
-    lua_State* L = engine->Runtime();
-    luaopen_QvCore(L);
-    lua_settop(L, 0);
+    auto start = std::chrono::steady_clock::now();
+    InitObjectSystem();
+    g_dStartSeconds = Seconds(start);
+    lua_State* L = g_pScriptEngine->Runtime();
     lua_register(L, "RawGetTime", &RawGetTime);
     lua_register(L, "RawVec", &RawVecNew);
     luaL_newmetatable(L, "RawVec3");
     lua_pushcfunction(L, &RawVecAdd);
     lua_setfield(L, -2, "__add");
     lua_pop(L, 1);
-    InitTime();
     return L;
   }();
   return s_pState;
@@ -85,13 +91,34 @@ void BM_RawVec3Add(benchmark::State& state) {
   RunLoop(state, "local a, b = RawVec(1, 2, 3), RawVec(4, 5, 6) for i = 1, n do local c = a + b end");
 }
 
-// Start and stop run once per process; the benchmark times that one run by hand.
-void BM_ObjectSystemStartStop(benchmark::State& state) {
+void BM_QvCoreAttributeChain(benchmark::State& state) {
+  RunLoop(state, "local go = QvCore.CreateObject('QvGameObject') local s = 0"
+                 " for i = 1, n do s = s + go.m_tmLocal.trans.x end QvCore.DestroyObject(go)");
+}
+void BM_PlainTableChain(benchmark::State& state) {
+  RunLoop(state, "local go = { m_tmLocal = { trans = { x = 0 } } } local s = 0"
+                 " for i = 1, n do s = s + go.m_tmLocal.trans.x end");
+}
+
+void BM_QvCoreOverloadedLerp(benchmark::State& state) {
+  RunLoop(state, "local f = QvCore.Lerp for i = 1, n do f(0, 1, 0.5) end");
+}
+void BM_QvCoreSingleFormATan2(benchmark::State& state) {
+  RunLoop(state, "local f = QvCore.ATan2 for i = 1, n do f(0, 1) end");
+}
+
+// Start and stop run once per process: the first benchmark reports the start that State() timed,
+// the last one times the stop.
+void BM_ObjectSystemStart(benchmark::State& state) {
+  State();
+  for (auto _ : state) state.SetIterationTime(g_dStartSeconds);
+}
+void BM_ObjectSystemStop(benchmark::State& state) {
+  State();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    InitObjectSystem();
     UnitObjectSystem();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(Seconds(start));
   }
 }
 void BM_BareLuaStateOpenClose(benchmark::State& state) {
@@ -104,10 +131,14 @@ void BM_BareLuaStateOpenClose(benchmark::State& state) {
 
 }  // namespace
 
-// Start and stop first: the call benchmarks then keep a script engine of their own.
-BENCHMARK(BM_ObjectSystemStartStop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObjectSystemStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareLuaStateOpenClose)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QvCoreGetTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawGetTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QvCoreVec3Add)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawVec3Add)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QvCoreAttributeChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTableChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QvCoreOverloadedLerp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QvCoreSingleFormATan2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectSystemStop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
