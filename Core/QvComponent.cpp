@@ -178,19 +178,17 @@ void QvObject::InitNativeLists() {
   }
 }
 
-void QvObject::Tick() {
-  TickComponents();
-  CustomTick();
-  CallBackScriptFunc(SFF_TICK);
-}
 
-// Ticks may attach, remove, re-sort or destroy components. A walk runs over the live list until
-// the list first changes; from then on it runs over the list as it was, ticking only entries
-// still in the live list as the same attachment (a new component can take a destroyed one's
-// address).
+// Ticks may attach, remove, re-sort or destroy components, and with deferral off destroy the
+// component being ticked or its owner. A walk runs over the live list until the list first
+// changes; from then on it runs over the list as it was, ticking only entries still in the live
+// list as the same attachment (a new component can take a destroyed one's address). A walk whose
+// object was destroyed stops without touching it again.
 struct QvObject::TickWalk {
+  explicit TickWalk(QvObject* object) : outer(object->m_pTickWalk) { object->m_pTickWalk = this; }
   TickWalk* outer;
   bool changed = false;
+  bool gone = false;
   std::vector<std::pair<QvComponent*, uint64_t>> saved;
 };
 
@@ -202,11 +200,28 @@ void QvObject::BeforeTickedListChange() {
   }
 }
 
+void QvObject::EndTickWalks() {
+  for (TickWalk* walk = m_pTickWalk; walk; walk = walk->outer) walk->gone = true;
+  m_pTickWalk = nullptr;
+}
+
+void QvObject::Tick() {
+  TickWalk walk(this);
+  WalkTickedComponents(walk);
+  if (!walk.gone) CustomTick();
+  if (!walk.gone) CallBackScriptFunc(SFF_TICK);
+  if (!walk.gone) m_pTickWalk = walk.outer;
+}
+
 void QvObject::TickComponents() {
   if (m_lTickedComponents.Num() == 0) return;  // most components have none: touch nothing more
-  TickWalk walk{m_pTickWalk, false, {}};
-  m_pTickWalk = &walk;
-  for (uint32_t i = 0;; ++i) {
+  TickWalk walk(this);
+  WalkTickedComponents(walk);
+  if (!walk.gone) m_pTickWalk = walk.outer;
+}
+
+void QvObject::WalkTickedComponents(TickWalk& walk) {
+  for (uint32_t i = 0; !walk.gone; ++i) {
     QvComponent* component;
     if (!walk.changed) {
       if (i >= m_lTickedComponents.Num()) break;
@@ -218,7 +233,6 @@ void QvObject::TickComponents() {
     }
     component->Tick();
   }
-  m_pTickWalk = walk.outer;
 }
 
 void QvObject::CallBackScriptFunc(int flag) {

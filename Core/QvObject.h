@@ -123,6 +123,8 @@ class QvObject {
   // Called before the ticked list changes: walks of it in progress keep the list they started on.
   void BeforeTickedListChange();
   struct TickWalk;
+  void WalkTickedComponents(TickWalk& walk);
+  void EndTickWalks();  // the object is going: walks of it in progress stop
   void DestroyRemainingComponents();
 
   uint32_t m_uValueNum = 0;        // entries in m_ppValues

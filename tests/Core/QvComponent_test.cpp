@@ -188,6 +188,27 @@ TEST_F(QvComponentTest, TickSurvivesChangesMadeDuringIt) {
   EXPECT_EQ(Trace(), (Strings{"tick:first", "tick:late", "tick:owner"}));
 }
 
+// With deferral off a tick can free the component being ticked or the owner walking its list;
+// neither may be touched again.
+TEST_F(QvComponentTest, TickStopsAtWhatItsOwnTickDestroyed) {
+  EnableDeferredDestroyObject(false);
+  QvObject* owner = NewOwner("owner");
+  Attach(owner, "suicide", 3)->m_pfnOnTick = [](TestComp* self) { DestroyObject(self); };
+  Attach(owner, "killer", 2)->m_pfnOnTick = [](TestComp* self) { DestroyObject(self->GetOwner()); };
+  Attach(owner, "after", 1);
+  owner->Tick();
+  EXPECT_EQ(Trace(), (Strings{"tick:suicide", "destroy:suicide", "tick:killer", "destroy:killer", "destroy:after"}));
+
+  Trace().clear();
+  QvObject* host = NewOwner("host");
+  QvComponent* middle = Attach(host, "middle", 0);
+  Attach(middle, "inner", 0)->m_pfnOnTick = [](TestComp* self) {
+    DestroyObject(static_cast<QvComponent*>(self->GetOwner())->GetOwner());
+  };
+  host->Tick();
+  EXPECT_EQ(Trace(), (Strings{"tick:inner", "destroy:inner", "destroy:middle"}));
+}
+
 TEST_F(QvComponentTest, BoundTickFunctionRunsLastWithTheObject) {
   QvIScriptEngine* engine = QvIScriptEngine::CreateScriptEngine();
   ASSERT_TRUE(engine->Init());
