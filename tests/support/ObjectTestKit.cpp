@@ -143,6 +143,7 @@ void ArmedObject::RegisteProperties() {
 
 QV_IMPLEMENT_CLASS(TestObject)
 int TestObject::s_nDestroyed = 0;
+int TestObject::s_nDestroyedWhileHeld = 0;
 void TestObject::RegisteProperties() {
   QvClass* pClass = StaticGetNativeClass();
   pClass->AddNativeProperty("Value", "testint", QV_OFFSET(TestObject, m_nValue), 1, "Base");
@@ -151,6 +152,7 @@ void TestObject::RegisteProperties() {
 }
 TestObject::~TestObject() {
   ++s_nDestroyed;
+  if (RefCountOf(this) > 0) ++s_nDestroyedWhileHeld;
   if (m_pRef) ReleaseRef(m_pRef, this);
 }
 void TestObject::CustomTick() { Trace().push_back("tick:" + std::string(GetName().GetString())); }
@@ -188,21 +190,39 @@ void ObjectTest::SetUp() {
   Trace().clear();
 }
 
-// Everything but classes with their descriptors and versions, and property lists, goes (their
-// classes and owners take those along), so the leak checker sees a clean exit.
+namespace {
+// Classes with their descriptors and versions, and property lists, go with their classes and
+// owners.
+bool TornDownByOthers(const QvObject* object) {
+  const QvClass* native = object->GetNativeClass();
+  return native->Is(QvClass::StaticGetNativeClassName()) || native->Is(QvProperty::StaticGetNativeClassName()) ||
+         native->Is(QvPropertyVersion::StaticGetNativeClassName()) ||
+         native->Is(QvPropertyList::StaticGetNativeClassName());
+}
+}  // namespace
+
+// Everything else goes, so the leak checker sees a clean exit. Objects nothing references go
+// first, and their releases take what they alone held; what is left after that holds itself in
+// cycles, where destroying any member lets the rest go.
 void ObjectTest::TearDown() {
   EnableDeferredDestroyObject(false);
   DestroyPendingObjects();
-  for (uint32_t i = GetObjectCount(); i-- > 0;) {
-    QvObject* object = GetObjectByIdx(i);
-    if (!object) continue;
-    const QvClass* native = object->GetNativeClass();
-    if (native->Is(QvClass::StaticGetNativeClassName()) || native->Is(QvProperty::StaticGetNativeClassName()) ||
-        native->Is(QvPropertyVersion::StaticGetNativeClassName()) ||
-        native->Is(QvPropertyList::StaticGetNativeClassName())) {
-      continue;
+  for (;;) {
+    QvObject* held = nullptr;
+    bool progress = false;
+    for (uint32_t i = 0; i < GetObjectCount(); ++i) {
+      QvObject* object = GetObjectByIdx(i);
+      if (!object || TornDownByOthers(object)) continue;
+      if (RefCountOf(object) > 0) {
+        if (!held) held = object;
+        continue;
+      }
+      ActrualDestroyObject(object);
+      progress = true;
     }
-    ActrualDestroyObject(object);
+    if (progress) continue;
+    if (!held) break;
+    ActrualDestroyObject(held);
   }
   EnableDeferredDestroyObject(true);
 }

@@ -72,6 +72,7 @@ class TestObject : public QvObject {
   int m_aValues[3] = {};
   QvObject* m_pRef = nullptr;
   static int s_nDestroyed;
+  static int s_nDestroyedWhileHeld;  // destroyed with references to it still counted
 };
 
 class TestComp : public QvComponent {
