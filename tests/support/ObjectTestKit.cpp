@@ -25,21 +25,6 @@ void ReleaseRef(QvObject* dependent, QvObject*) {
 QvObject*& Cell(void* cell) { return *static_cast<QvObject**>(cell); }
 }  // namespace
 
-// A reflected class registered under an engine descriptor's name, so the object model treats it
-// as that descriptor.
-#define QVTEST_CLASS_NAMED(X, NAME)                                                                       \
-  TName X::ms_NativeClassName(NAME);                                                                      \
-  QvClass* X::ms_NativeClass = nullptr;                                                                   \
-  QvMemoryPool X::ms_Pool(sizeof(X));                                                                     \
-  QvClass* X::StaticGetNativeClass() {                                                                    \
-    return ms_NativeClass ? ms_NativeClass                                                                \
-                          : CreateReflectedClass(ms_NativeClass, ms_NativeClassName,                      \
-                                                 &X::Super::StaticGetNativeClass,                         \
-                                                 X::Super::StaticGetNativeClassName(), &Construct);       \
-  }                                                                                                       \
-  QvObject* X::Construct() { return ExactConstruct(); }                                                   \
-  X* X::ExactConstruct() { return new X(); }
-
 std::vector<std::string>& Trace() {
   static std::vector<std::string> trace;
   return trace;
@@ -48,7 +33,7 @@ std::vector<std::string>& Trace() {
 void InstallTestCollector() { g_CollectorHooks = {AddSlot, ResetSlot, GetRefCount, CollectRef, ReleaseRef}; }
 int32_t RefCountOf(const QvObject* object) { return GetRefCount(object->GetIndex()); }
 
-QVTEST_CLASS_NAMED(TestIntProperty, "QvIntProperty")
+QV_IMPLEMENT_CLASS(TestIntProperty)
 int TestIntProperty::s_nCompares = 0;
 
 void TestIntProperty::RegisteProperties() {
@@ -175,8 +160,8 @@ void ObjectTest::SetUp() {
   InstallTestCollector();
   QvObject::GInitArrays();
   QvClass::InitMetaClassObject();
-  QvClass::AddPropertyTypeClass("testint", "QvIntProperty", TName());
-  QvClass::AddPropertyTypeClass("QvInt", "QvIntProperty", TName());
+  QvClass::AddPropertyTypeClass("testint", "TestIntProperty", TName());
+  QvClass::AddPropertyTypeClass("QvInt", "TestIntProperty", TName());
   QvClass::AddPropertyTypeClass("testobject", "TestObjectProperty", TName());
   QvClass::AddPropertyTypeClass("Component", "TestComponentProperty", TName());
   TestIntProperty::StaticGetNativeClass();
