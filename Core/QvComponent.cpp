@@ -125,31 +125,35 @@ QvComponent* QvObject::FindComponent(const TName& name) const {
   return it == g_mComponents.end() ? nullptr : it->second;
 }
 
+// Components go one at a time, each taken from the live list: destroying one may destroy
+// another at once, so a list taken beforehand could hold freed components.
 void QvObject::RemoveObjectComponent(const TName& name) {
   BeforeTickedListChange();
   for (uint32_t i = m_lTickedComponents.Num(); i-- > 0;) {
     if (m_lTickedComponents[i]->GetName() == name) m_lTickedComponents.Remove(i);
   }
-  std::vector<QvComponent*> removed;
-  for (QvComponent* component : m_lComponents) {
-    if (component->GetName() == name) removed.push_back(component);
+  for (;;) {
+    auto it = std::find_if(m_lComponents.begin(), m_lComponents.end(),
+                           [&](const QvComponent* component) { return component->GetName() == name; });
+    if (it == m_lComponents.end()) break;
+    QvComponent* component = *it;
+    component->Detach();
+    DestroyObject(component);
   }
-  for (QvComponent* component : removed) component->Detach();
   RemoveComponent(this, name);
   SortComponent();
-  for (QvComponent* component : removed) DestroyObject(component);
 }
 
 void QvObject::RemoveComponent(QvObject* object, const TName& name) { g_mComponents.erase(ComponentKey(name, object)); }
 
 void QvObject::RemoveAllComponent() {
   if (m_lComponents.Num() == 0 && m_lTickedComponents.Num() == 0) return;
-  const QvTArray<QvComponent*> components = m_lComponents;
-  for (QvComponent* component : components) component->Detach();  // none may reach back into this object
   BeforeTickedListChange();
   m_lTickedComponents.Empty(m_lTickedComponents.m_uMaxNum);
-  // A dying owner takes its components with it at once, queued or not.
-  for (QvComponent* component : components) {
+  while (m_lComponents.Num() > 0) {
+    QvComponent* component = m_lComponents[0];
+    component->Detach();  // it must not reach back into this object
+    // A dying owner takes its components with it at once, queued or not.
     if (m_bDestroying) {
       ActrualDestroyObject(component);
     } else {

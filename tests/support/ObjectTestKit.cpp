@@ -145,6 +145,10 @@ void TestObject::CustomTick() { Trace().push_back("tick:" + std::string(GetName(
 QV_IMPLEMENT_CLASS(TestComp)
 void TestComp::RegisteProperties() {}
 TestComp::~TestComp() { Trace().push_back("destroy:" + std::string(GetName().GetString())); }
+void TestComp::OnDestroy() {
+  if (m_pfnOnDestroy) m_pfnOnDestroy(this);
+  Super::OnDestroy();
+}
 void TestComp::CustomTick() {
   Trace().push_back("tick:" + std::string(GetName().GetString()));
   if (auto fn = m_pfnOnTick) {

@@ -80,8 +80,12 @@ class TestComp : public QvComponent {
   ~TestComp() override;
   void CustomTick() override;
 
+  void OnDestroy() override;
+
   // Run during this component's tick, once.
   void (*m_pfnOnTick)(TestComp* self) = nullptr;
+  // Run as its destruction starts.
+  void (*m_pfnOnDestroy)(TestComp* self) = nullptr;
 };
 
 // A component class of its own name, so one owner can hold several kinds.
