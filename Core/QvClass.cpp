@@ -162,9 +162,18 @@ void QvClass::SetParent(const TName& parentName) {
              parentName.GetString());
     return;
   }
-  // Instances are laid out for the old chain: their values go and come back as defaults.
   std::vector<QvObject*> instances;
   ForEachInstance(this, [&](QvObject* object) { instances.push_back(object); });
+  // Objects reach their native members through their class's chain: it must keep their native
+  // class in it.
+  for (const QvObject* object : instances) {
+    if (!parent->Is(object->GetNativeClass())) {
+      WriteLog("CoreError", "Class [%s] cann't derive from [%s]: it has objects of [%s]", GetName().GetString(),
+               parentName.GetString(), object->GetNativeClassName().GetString());
+      return;
+    }
+  }
+  // Instances are laid out for the old chain: their values go and come back as defaults.
   for (QvObject* object : instances) object->m_pClass->ClearPropertyValues(object);
 
   if (m_strParent.IsValid()) Unlink();

@@ -88,6 +88,28 @@ TEST_F(QvClassTest, ParentCycleIsRefusedAndReparentingUnlinks) {
   EXPECT_EQ(leaf->GetInheritanceClasses()[1], other);
 }
 
+// A class with objects keeps deriving from their native classes: their native members are read
+// through its chain.
+TEST_F(QvClassTest, ReparentingKeepsInstancesOnTheirNativeClass) {
+  QvClass* mid = Script("Mid", "TestObject");
+  QvClass* leaf = Script("Leaf", "Mid");
+  QvObject* object = leaf->ConstructObject();
+  testing::internal::CaptureStdout();
+  mid->SetParent("QvComponent");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[CoreError] Class [Mid] cann't derive from [QvComponent]: it has objects of [TestObject]\n");
+  EXPECT_EQ(mid->GetParent(), TestObject::StaticGetNativeClass());
+  EXPECT_TRUE(object->GetClass()->Is(object->GetNativeClass()));
+  QvClass* sub = Script("Sub", "TestObject");
+  sub->ConstructObject();
+  Script("Wider", "QvObject");
+  sub->SetParent("Wider");  // still above the objects' native class: refused as well
+  EXPECT_EQ(sub->GetParent(), TestObject::StaticGetNativeClass());
+  QvClass* empty = Script("Empty", "TestObject");
+  empty->SetParent("QvComponent");  // no objects: free to move
+  EXPECT_EQ(empty->GetParent(), QvComponent::StaticGetNativeClass());
+}
+
 TEST_F(QvClassTest, FindClassAnswersOnlyForClassObjects) {
   QvObject* plain = CreateObject("QvObject");
   plain->SetName("Plain");
