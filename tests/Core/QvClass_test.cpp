@@ -9,6 +9,10 @@
 using namespace nsQV;
 using namespace qvtest;
 
+namespace nsQV {
+extern QvTArray<QvObject*> g_objects;
+}
+
 namespace {
 
 class QvClassTest : public ObjectTest {
@@ -364,6 +368,21 @@ TEST_F(QvClassTest, DynamicComponentPropertyGivesEveryInstanceOneComponent) {
   EXPECT_EQ(Trace().size(), 3u);
   DestroyPendingObjects();
   EXPECT_EQ(Trace().size(), 3u);
+}
+
+// Giving instances their values creates objects; the table they are found in grows meanwhile.
+TEST_F(QvClassTest, ComponentPropertyReachesInstancesWhileTheTableGrows) {
+  QvClass* crowd = Script("Crowd", "TestObject");
+  std::vector<QvObject*> instances;
+  while (GetObjectCount() < g_objects.m_uMaxNum || GetLiveObjectCount() < GetObjectCount()) {
+    instances.push_back(crowd->ConstructObject());
+  }
+  EXPECT_TRUE(crowd->AddComponentProperty("gun", "TestComp", "Base", 0, 2));
+  for (QvObject* object : instances) {
+    ASSERT_EQ(object->GetDynamicValueNum(), 1u);
+    ASSERT_NE(object->GetDynamicValue(0), nullptr);
+    ASSERT_EQ(static_cast<QvComponent*>(object->GetDynamicValue(0))->GetOwner(), object);
+  }
 }
 
 TEST_F(QvClassTest, ListPropertiesCarryTheirElementDescriptor) {
