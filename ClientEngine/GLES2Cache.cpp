@@ -135,10 +135,13 @@ void DisableAttribute(GLuint nLocation) {
   g_Cache.nEnabledMask &= ~(1u << nLocation);
 }
 
-void ForgetLayout(int nLayout) {
-  if (g_Cache.nLayout != nLayout) return;
+void DisableAttributes() {
   SetEnabled(0);
   g_Cache.nLayout = 0;
+}
+
+void ForgetLayout(int nLayout) {
+  if (g_Cache.nLayout == nLayout) DisableAttributes();
 }
 
 GLenum Translate(const GLenum* pTable, int nSize, int nValue, int nDefault, const char* szTable) {

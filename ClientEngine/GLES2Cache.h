@@ -54,6 +54,8 @@ struct SLayoutAttribute {
 };
 void ApplyAttributes(int nLayout, const SLayoutAttribute* pAttributes, int nCount,
                      GLsizei nStride);
+// Turns every attribute array off: no layout is in place any more.
+void DisableAttributes();
 // Sets attribute arrays outside the cache (client-memory draws); the next layout re-points.
 void SetClientAttribute(GLuint nLocation, GLint nCount, const float* pData);
 void DisableAttribute(GLuint nLocation);

@@ -224,6 +224,8 @@ void RI_DrawQuad(const Vec2& a, const Vec2& b) {
   BindBuffer(GL_ARRAY_BUFFER, 0);
   BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
   glDisable(GL_DEPTH_TEST);
+  // Arrays the last layout left on may point at buffers deleted since.
+  DisableAttributes();
   SetClientAttribute(DU_POSITION, 2, aPositions);
   SetClientAttribute(DU_TEXCOORD, 2, aTexCoords);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

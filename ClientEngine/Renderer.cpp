@@ -249,7 +249,11 @@ void Renderer::IssueRendering() {
 void Renderer::DiscardFrame() {
   QV_CHECK_MAIN_THREAD();
   if (!g_bInitRenderer) return;
+  // Paced and fenced like a rendered frame: the render side walks the views meanwhile, and
+  // whoever changes the view list waits on the fence first.
+  g_renderCommandFence.Wait(0);
   EnqueueRenderCommand<DiscardFrameCommand>();
+  g_renderCommandFence.BeginFence();
 }
 
 void Renderer::BeginRender() {

@@ -174,6 +174,7 @@ void QvClass::SetParent(const TName& parentName) {
     parent->m_strChild = GetName();
   }
   UpdateInheritance(this);
+  ++g_uPropertyEdits;
   QvObject::UpdateAllPropertiesOffset();
   for (QvObject* object : instances) object->m_pClass->InitPropertyValues(object);
 }
@@ -228,6 +229,7 @@ QvProperty* QvClass::AddNativeProperty(const TName& name, const TName& typeName,
     return nullptr;
   }
   m_lNativeProperties.push_back(prop);
+  ++g_uPropertyEdits;
   return prop;
 }
 
@@ -259,6 +261,7 @@ bool QvClass::AddNativePropertyList(const TName& name, const TName& elementTypeN
   QvListProperty* list = NewList(name, elementTypeName, offset, count, count, group);
   if (!list) return false;
   m_lNativeProperties.push_back(list);
+  ++g_uPropertyEdits;
   return true;
 }
 
@@ -281,6 +284,7 @@ QvProperty* QvClass::DeclareDynamic(const TName& name, const TName& typeName, ui
     return nullptr;
   }
   m_lProperties.push_back(prop);
+  ++g_uPropertyEdits;
   return prop;
 }
 
@@ -319,6 +323,7 @@ bool QvClass::AddPropertyList(const TName& name, const TName& elementTypeName, u
   QvListProperty* list = NewList(name, elementTypeName, m_lProperties.size(), count, 1, group);
   if (!list) return false;
   m_lProperties.push_back(list);
+  ++g_uPropertyEdits;
   PublishDynamic(list);
   return true;
 }
@@ -358,6 +363,7 @@ bool QvClass::DelProperty(const TName& name) {
   QvProperty* prop = OwnProperty(m_lProperties, name);
   if (!prop) return false;
   m_lProperties.erase(std::find(m_lProperties.begin(), m_lProperties.end(), prop));
+  ++g_uPropertyEdits;
   RemoveInstanceValue(prop, uint32_t(prop->m_nOffset));
   QvObject::UpdateAllPropertiesOffset();
   nsQV::DestroyObject(prop);
@@ -407,6 +413,22 @@ QvProperty* FindIn(const QvClass* pClass, const TName& name, std::vector<QvPrope
 
 QvProperty* QvClass::FindNativeProperty(const TName& name) const { return FindIn(this, name, &QvClass::m_lNativeProperties); }
 QvProperty* QvClass::FindProperty(const TName& name) const { return FindIn(this, name, &QvClass::m_lProperties); }
+
+QvProperty* QvClass::FindAnyProperty(const TName& name, bool& native) const {
+  if (m_uLookupEdits != g_uPropertyEdits) {
+    m_mLookup.clear();
+    m_uLookupEdits = g_uPropertyEdits;
+  }
+  auto it = m_mLookup.find(name.m_nHashPos);
+  // A descriptor renamed through its own "Name" value is looked up afresh.
+  if (it == m_mLookup.end() || (it->second.prop && !(it->second.prop->GetName() == name))) {
+    Lookup found{FindNativeProperty(name), true};
+    if (!found.prop) found = {FindProperty(name), false};
+    it = m_mLookup.insert_or_assign(name.m_nHashPos, found).first;
+  }
+  native = it->second.native;
+  return it->second.prop;
+}
 
 void QvClass::UpdatePropertyOffset(uint64_t start) {
   for (QvClass* child = GetChild(); child; child = child->GetNext()) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,8 @@ class QvClass : public QvObject {
                           uint32_t flags = 0);
   QvProperty* FindNativeProperty(const TName& name) const;
   QvProperty* FindProperty(const TName& name) const;
+  // FindNativeProperty, else FindProperty, remembered per name until the layout changes.
+  QvProperty* FindAnyProperty(const TName& name, bool& native) const;
   uint32_t GetPropertyNum() const { return uint32_t(m_lProperties.size()); }
   uint32_t GetNativePropertyNum() const { return uint32_t(m_lNativeProperties.size()); }
   const std::vector<QvProperty*>& GetNativeProperties() const { return m_lNativeProperties; }
@@ -179,6 +182,13 @@ class QvClass : public QvObject {
   bool AccessDefault(const TName& name, const TName& descriptorClass, T* read, const T* write) const;
   void InsertInstanceValue(QvProperty* prop);
   void RemoveInstanceValue(QvProperty* prop, uint32_t offset);
+
+  struct Lookup {
+    QvProperty* prop;
+    bool native;
+  };
+  mutable std::unordered_map<uint32_t, Lookup> m_mLookup;  // by name slot
+  mutable uint64_t m_uLookupEdits = 0;
 };
 
 void UpdateInheritance(QvClass* pClass);

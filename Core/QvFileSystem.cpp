@@ -84,7 +84,12 @@ bool Save(const char* prefix, const char* name, const QvIStream* stream) {
   const uint32_t size = stream->GetSize();
   const bool written = size == 0 || std::fwrite(stream->GetData(0), 1, size, file) == size;
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
+  if (!written || !closed) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path) != 0) {  // the target cannot be replaced, as a folder
+    WriteLog("CoreError", "Cann't open file [%s]", path);
     std::remove(temporary.c_str());
     return false;
   }

@@ -8,6 +8,7 @@
 #include "Core/QvAssert.h"
 #include "Core/QvHooks.h"
 #include "Core/QvLog.h"
+#include "Core/QvMemoryPool.h"
 #include "Core/QvObject.h"
 
 namespace nsQV {
@@ -25,9 +26,8 @@ constexpr int kMaxExitCollections = 1000;
 
 // While a collection destroys what it found unreachable, the doomed objects are known by
 // address: a release of one never reads it (it may be gone already) and never destroys it (the
-// sweep does). A new object that takes a doomed slot is not doomed; one made at a freed doomed
-// address during the sweep has its releases counted against the old slot, which at worst keeps
-// it alive too long, never frees it early.
+// sweep does). Freed objects keep their memory until the sweep ends, so no new object takes a
+// doomed address; a new object that takes a doomed slot is not doomed.
 struct Sweep {
   bool active = false;
   std::unordered_map<const QvObject*, uint32_t> doomed;  // address -> slot
@@ -187,7 +187,7 @@ void Mark() {
       }
     }
   };
-  if (GGCRoot->GetIndex() < slots) walk(GGCRoot->GetIndex());
+  if (GGCRoot && GGCRoot->GetIndex() < slots) walk(GGCRoot->GetIndex());  // none before start, after exit
   for (const QvGCItem& item : GRefList) {
     if (!inside(item) || marked(item.uMasterIndex)) continue;
     const QvObject* master = ObjectAt(item.uMasterIndex);
@@ -223,6 +223,7 @@ std::vector<uint32_t> DoomedSlots() {
 
 // Destroys the doomed objects whatever their counts: what still counts them is doomed too.
 void DestroyDoomed(const std::vector<uint32_t>& order) {
+  QvMemoryPool::HoldFreedBlocks();
   g_sweep.active = true;
   g_sweep.slotTaken.assign(g_indexObjIndex.Num(), 0);
   g_sweep.doomed.reserve(order.size());
@@ -235,6 +236,7 @@ void DestroyDoomed(const std::vector<uint32_t>& order) {
   g_sweep.active = false;
   g_sweep.doomed.clear();
   g_sweep.slotTaken.clear();
+  QvMemoryPool::ReturnHeldBlocks();
 }
 }  // namespace
 

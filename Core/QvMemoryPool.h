@@ -14,6 +14,12 @@ class QvMemoryPool {
   void free(void* block);
   bool release_memory() { return true; }  // nothing is cached, so nothing to give back
   bool purge_memory() { return true; }
+
+  // While held, freed blocks go back to the heap only when the hold ends, so no new object
+  // takes the address of one destroyed meanwhile: the collector knows the objects it destroys
+  // by address. Holds nest.
+  static void HoldFreedBlocks();
+  static void ReturnHeldBlocks();
 };
 
 }  // namespace nsQV

@@ -360,12 +360,8 @@ bool InternalSetPropValue(QvObject* object, const TName& name, QvObject* value, 
   if (!prop) return false;
   if (native) {
     if (index >= prop->m_nDim) index = 0;
-    QvObject*& member = *static_cast<QvObject**>(PropertyElementAddress(object, prop, true, index));
-    if (member == value) return true;  // releasing first could destroy what is being kept
-    QvObject* old = member;
-    member = value;
-    if (old && g_CollectorHooks.ReleaseRef) g_CollectorHooks.ReleaseRef(old, object);
-    if (value && g_CollectorHooks.CollectRef) g_CollectorHooks.CollectRef(value, object);
+    // The descriptor stores it: it knows which referents it counts and which it owns.
+    prop->SetValue(object, PropertyElementAddress(object, prop, true, 0), value, index);
     return true;
   }
   void** cell = object->GetDynamicCell(uint32_t(prop->m_nOffset));

@@ -47,16 +47,6 @@ void DropObjectRef(QvObject* object, QvObject* owner) {
 namespace {
 QvObject* const* AsCell(const void* cell) { return static_cast<QvObject* const*>(cell); }
 
-// Stores an object in a cell, releasing what the cell held; the same object changes nothing.
-template <typename Drop>
-void StoreObject(QvObject* owner, QvObject*& cell, QvObject* object, Drop&& drop) {
-  if (cell == object) return;  // releasing first could destroy what is being kept
-  QvObject* old = cell;
-  cell = object;
-  drop(old);
-  HoldObjectRef(object, owner);
-}
-
 // A nested block of records, read into its own stream so the outer reader lands past it
 // whatever the records inside turn out to be.
 template <typename Fn>
@@ -144,8 +134,12 @@ void* QvObjectProperty::GetValue(void* value, uint32_t index) {
 void QvObjectProperty::SetValue(QvObject* owner, void* value, const void* source, uint32_t index) {
   if (!value || (m_nDim != 1 && index >= m_nDim)) return;
   QvObject*& cell = m_nDim == 1 ? *static_cast<QvObject**>(value) : static_cast<QvObject**>(value)[index];
-  StoreObject(owner, cell, static_cast<QvObject*>(const_cast<void*>(source)),
-              [&](QvObject* old) { DropValue(owner, old); });
+  QvObject* object = static_cast<QvObject*>(const_cast<void*>(source));
+  if (cell == object) return;  // releasing first could destroy what is being kept
+  QvObject* old = cell;
+  cell = object;
+  DropValue(owner, old);
+  HoldObjectRef(object, owner);
 }
 
 void QvObjectProperty::SetValues(QvObject* owner, void* value, const void* source, uint32_t count) {

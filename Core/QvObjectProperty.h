@@ -31,6 +31,7 @@ class QvObjectProperty : public QvProperty {
   void SetValues(QvObject* owner, void* value, const void* source, uint32_t count) override;
   void SerializePropertyValue(QvSerializer& serializer, void* address, bool inPlace, QvObject* owner) override;
   uint32_t ElementSize() const override { return sizeof(void*); }
+  bool HoldsObjects() const override { return true; }
   bool AcceptsDim(uint32_t dim) const override;
 
  protected:

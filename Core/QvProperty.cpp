@@ -39,16 +39,18 @@ bool QvProperty::CustomSerialize(QvSerializer& serializer) {
   return true;
 }
 
+void QvProperty::SerializeItems(QvSerializer& serializer, void* first, uint32_t count, QvObject* owner) {
+  const uint32_t size = ElementSize();
+  for (uint32_t i = 0; i < count && !(serializer.IsReader() && serializer.IsFailed()); ++i) {
+    SerializePropertyValue(serializer, static_cast<char*>(first) + size_t(i) * size, true, owner);
+  }
+}
+
 void QvProperty::SkipValue(QvSerializer& serializer) {
   const uint32_t count = m_nSerializeCount;
   m_nSerializeCount = 0;  // a count of 0 is how a descriptor reads past what it stored
   SerializePropertyValue(serializer, nullptr, true, nullptr);
   m_nSerializeCount = count;
-}
-
-bool QvProperty::HoldsObjects() const {
-  static const TName objectProperty("QvObjectProperty");
-  return GetNativeClass()->Is(objectProperty);
 }
 
 void* PropertyElementAddress(QvObject* object, QvProperty* prop, bool native, uint32_t index) {

@@ -13,10 +13,15 @@ namespace nsQV {
 
 enum : uint32_t { QvPF_UNKNOWN = 0, QvPF_SERIALIZABLE = 1, QvPF_VISIABLE = 2, QvPF_INHERITABLE = 4 };
 
+// Bumped by every change that can change what a property name finds: descriptors declared,
+// removed or re-flagged, classes relinked. Lookup caches compare against it.
+inline uint64_t g_uPropertyEdits = 0;
+
 class QvProperty : public QvObject {
   QV_CLASS(QvProperty, QvObject)
 
   QvProperty();
+  ~QvProperty() override { ++g_uPropertyEdits; }
 
   virtual void* CreatePropertyValue(QvObject* owner);
   virtual void* CreatePropertyValue(QvObject* owner, const void* source, uint32_t count);
@@ -35,18 +40,24 @@ class QvProperty : public QvObject {
   virtual bool AcceptsDim(uint32_t dim) const;
   bool CustomSerialize(QvSerializer& serializer) override;
 
+  // Transfers count items of one element each, back to back from first (a list's items).
+  virtual void SerializeItems(QvSerializer& serializer, void* first, uint32_t count, QvObject* owner);
+
   // Reads past a value stored under this descriptor without storing it.
   void SkipValue(QvSerializer& serializer);
 
-  void SetPropFlags(uint32_t flags) { m_nFlags = flags; }
+  void SetPropFlags(uint32_t flags) {
+    m_nFlags = flags;
+    ++g_uPropertyEdits;
+  }
   uint32_t GetPropFlags() const { return m_nFlags; }
-  void AddPropFlags(uint32_t flags) { m_nFlags |= flags; }
-  void ClearPropFlags(uint32_t flags) { m_nFlags &= ~flags; }
+  void AddPropFlags(uint32_t flags) { SetPropFlags(m_nFlags | flags); }
+  void ClearPropFlags(uint32_t flags) { SetPropFlags(m_nFlags & ~flags); }
   bool CheckPropFlags(uint32_t flags) const { return (m_nFlags & flags) == flags; }
 
   // True for descriptors whose values are objects (object, component and list properties):
   // a single such value sits in the object's cell itself rather than in a block of its own.
-  bool HoldsObjects() const;
+  virtual bool HoldsObjects() const { return false; }
 
   uint64_t m_nOffset = 0;
   TName m_Group;

@@ -155,21 +155,23 @@ bool QvPropertyList::CustomSerialize(QvSerializer& serializer) {
   uint32_t count = ItemCount();
   if (serializer.IsWriter()) {
     serializer << count;
-    for (uint32_t i = 0; i < count; ++i) {
-      item->SerializePropertyValue(serializer, m_Buffer.Buffer() + size_t(i) * item->ElementSize(), true, Master());
-    }
+    if (count) item->SerializeItems(serializer, m_Buffer.Buffer(), count, Master());
     return true;
   }
   if (!item) return false;  // nothing says how its items are stored
   // Every stored item takes at least one byte, a block or a text four.
   const uint32_t size = item->ElementSize();
   if (!serializer.SerializeCount(count, item->HoldsObjects() ? 4 : std::min(size, 4u))) return false;
-  for (uint32_t i = 0; i < count && !serializer.IsFailed(); ++i) {
-    m_Buffer.Reserve(size);
-    unsigned char* slot = m_Buffer.ReqestBuffer(size);
-    std::memset(slot, 0, size);
-    item->SerializePropertyValue(serializer, slot, true, Master());
+  if (count == 0) return true;
+  const uint64_t bytes = uint64_t(count) * size;
+  if (bytes > UINT32_MAX - m_Buffer.UsedSize()) {
+    FailReader(serializer);
+    return false;
   }
+  m_Buffer.Reserve(uint32_t(bytes));
+  unsigned char* items = m_Buffer.ReqestBuffer(uint32_t(bytes));
+  std::memset(items, 0, bytes);  // items read are appended after those the list has
+  item->SerializeItems(serializer, items, count, Master());
   return !serializer.IsFailed();
 }
 

@@ -109,16 +109,16 @@ QvSerializer& Record(QvSerializer& serializer, T*& pointer, bool chain = false) 
   return serializer;
 }
 
-// The class's current descriptor of a dynamic slot.
+// The class's current descriptor of a dynamic slot: slots run through the inheritance chain,
+// root first, each class's own properties in order.
 QvProperty* SlotDescriptor(const QvObject* object, uint64_t offset) {
-  QvProperty* found = nullptr;
-  if (object->GetClass()) {
-    object->GetClass()->ForEachDynamicProperty([&](QvProperty* prop) {
-      if (prop->m_nOffset == offset) found = prop;
-      return !found;
-    });
+  if (!object->GetClass()) return nullptr;
+  for (const QvClass* c : object->GetClass()->GetInheritanceClasses()) {
+    const std::vector<QvProperty*>& own = c->GetProperties();
+    if (offset < own.size()) return own[offset];
+    offset -= own.size();
   }
-  return found;
+  return nullptr;
 }
 
 // Whether a version's descriptor can transfer its value through the slot it points at: the

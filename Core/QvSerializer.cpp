@@ -69,11 +69,11 @@ QvSerializer& operator<<(QvSerializer& ar, const TName& name) {
 }
 
 QvSerializer& QvSerializer::operator<<(bool& v) {
-  unsigned char byte;
-  std::memcpy(&byte, &v, 1);  // the object's byte, which may be other than 0 or 1
+  unsigned char byte = 0;
+  if (IsWriter()) std::memcpy(&byte, &v, 1);  // the object's byte, which may be other than 0 or 1
   byte &= 1;
   *this << byte;
-  v = byte != 0;
+  v = (byte & 1) != 0;  // the stored byte's low bit: a stored 2 reads as false
   return *this;
 }
 

@@ -73,6 +73,8 @@ class QvSerializer {
     if (IsWriter()) *this << v;
   }
   void Write(const char* text);  // up to its NUL; a null text is the empty text
+  // A writable buffer is a text too, not a name made from it.
+  void Write(char* text) { Write(static_cast<const char*>(text)); }
 
   // Bulk transfers: count elements back to back, no count stored. A writer's Read and a
   // reader's Write do nothing.

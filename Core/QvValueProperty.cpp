@@ -134,6 +134,10 @@ void TValueProperty<T>::SerializePropertyValue(QvSerializer& serializer, void* a
     return;
   }
   T* value = static_cast<T*>(inPlace || !address ? address : *static_cast<void**>(address));
+  if (m_nDim == 1 && value) {  // the common case: one element, nothing to skip
+    serializer << *value;
+    return;
+  }
   const uint32_t n = m_nDim == 1 ? 1 : std::min(m_nSerializeCount, m_nDim);
   for (uint32_t i = 0; i < n; ++i) {
     T element;
@@ -142,6 +146,24 @@ void TValueProperty<T>::SerializePropertyValue(QvSerializer& serializer, void* a
     if (value && serializer.IsReader()) StoreElement(value + i, &element);
   }
   SkipElements(serializer, m_nDim - n);
+}
+
+template <typename T>
+void TValueProperty<T>::SerializeItems(QvSerializer& serializer, void* first, uint32_t count, QvObject*) {
+  T* items = static_cast<T*>(first);
+  if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, TName>) {
+    // A bool keeps its low bit, a name travels as its text: one by one.
+    for (uint32_t i = 0; i < count; ++i) serializer << items[i];
+  } else {
+    // Little-endian elements back to back are their own wire form.
+    const uint64_t bytes = uint64_t(count) * sizeof(T);
+    QV_ASSERT(bytes <= UINT32_MAX);
+    if (serializer.IsWriter()) {
+      serializer.Write(reinterpret_cast<const unsigned char*>(items), uint32_t(bytes));
+    } else {
+      serializer.Read(reinterpret_cast<unsigned char*>(items), uint32_t(bytes));
+    }
+  }
 }
 
 template <typename T>
@@ -191,12 +213,7 @@ template <typename T>
 QvProperty* FindTypedProperty(QvObject* object, const TName& name, bool& native) {
   if (!object) return nullptr;
   const QvClass* pClass = object->GetClass() ? object->GetClass() : object->GetNativeClass();
-  native = true;
-  QvProperty* prop = pClass->FindNativeProperty(name);
-  if (!prop) {
-    native = false;
-    prop = pClass->FindProperty(name);
-  }
+  QvProperty* prop = pClass->FindAnyProperty(name, native);
   if (!prop || prop->HoldsObjects() || prop->ElementSize() != sizeof(T) || prop->m_nDim == 0) return nullptr;
   if constexpr (std::is_same_v<T, TName>) {
     if (!prop->GetNativeClass()->Is(QvNameProperty::StaticGetNativeClassName())) return nullptr;

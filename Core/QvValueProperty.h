@@ -26,6 +26,7 @@ class TValueProperty : public QvProperty {
   void SetValue(QvObject* owner, void* value, const void* source, uint32_t index) override;
   void SetValues(QvObject* owner, void* value, const void* source, uint32_t count) override;
   void SerializePropertyValue(QvSerializer& serializer, void* address, bool inPlace, QvObject* owner) override;
+  void SerializeItems(QvSerializer& serializer, void* first, uint32_t count, QvObject* owner) override;
   uint32_t ElementSize() const override { return sizeof(T); }
 
   void SetDefaultValue(const T& value);

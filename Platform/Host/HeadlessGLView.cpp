@@ -82,27 +82,35 @@ bool HeadlessGLView::Create(int nWidthPoints, int nHeightPoints, float fContentS
   m_nWidthPoints = nWidthPoints;
   m_nHeightPoints = nHeightPoints;
   m_fContentScale = fContentScale;
-  if (!CreateDrawable()) return false;
+  if (!CreateDrawable()) {
+    const std::string strError = m_strError;
+    Destroy();
+    m_strError = strError;
+    return false;
+  }
   BindDrawable();
   return true;
 }
 
-bool HeadlessGLView::CreateDrawable() {
-  m_nPixelWidth = ToPixels(m_nWidthPoints, m_fContentScale);
-  m_nPixelHeight = ToPixels(m_nHeightPoints, m_fContentScale);
+bool HeadlessGLView::FitsRenderbuffers(int nWidthPoints, int nHeightPoints, float fContentScale) {
+  const int nWidth = ToPixels(nWidthPoints, fContentScale);
+  const int nHeight = ToPixels(nHeightPoints, fContentScale);
   GLint nMaxSize = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &nMaxSize);
-  if (m_nPixelWidth < 1 || m_nPixelHeight < 1 || m_nPixelWidth > nMaxSize || m_nPixelHeight > nMaxSize) {
-    Destroy();
-    m_strError = "the drawable's size in pixels is out of the renderbuffer range";
-    return false;
-  }
+  if (nWidth >= 1 && nHeight >= 1 && nWidth <= nMaxSize && nHeight <= nMaxSize) return true;
+  m_strError = "the drawable's size in pixels is out of the renderbuffer range";
+  return false;
+}
+
+bool HeadlessGLView::CreateDrawable() {
+  if (!FitsRenderbuffers(m_nWidthPoints, m_nHeightPoints, m_fContentScale)) return false;
   const char* szGLExtensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   if (!HasExtension(szGLExtensions, "GL_OES_rgb8_rgba8")) {
-    Destroy();
     m_strError = "GL has no RGBA8 renderbuffers";
     return false;
   }
+  m_nPixelWidth = ToPixels(m_nWidthPoints, m_fContentScale);
+  m_nPixelHeight = ToPixels(m_nHeightPoints, m_fContentScale);
   const bool bDepth24 = HasExtension(szGLExtensions, "GL_OES_depth24");
 
   glGenFramebuffers(1, &m_nFramebuffer);
@@ -121,7 +129,7 @@ bool HeadlessGLView::CreateDrawable() {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_nColorRenderbuffer);
 
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
-    Destroy();
+    DestroyDrawable();
     m_strError = "the drawable's framebuffer is incomplete";
     return false;
   }
@@ -133,6 +141,7 @@ void HeadlessGLView::DestroyDrawable() {
   if (m_nColorRenderbuffer) glDeleteRenderbuffers(1, &m_nColorRenderbuffer);
   if (m_nDepthRenderbuffer) glDeleteRenderbuffers(1, &m_nDepthRenderbuffer);
   m_nFramebuffer = m_nColorRenderbuffer = m_nDepthRenderbuffer = 0;
+  m_nPixelWidth = m_nPixelHeight = m_nDepthBits = 0;
 }
 
 void HeadlessGLView::Destroy() {
@@ -169,6 +178,8 @@ bool HeadlessGLView::Resize(int nWidthPoints, int nHeightPoints, float fContentS
     m_strError = "the drawable needs a positive size and scale";
     return false;
   }
+  // Refused sizes leave the drawable as it was; the context stays whatever happens.
+  if (!FitsRenderbuffers(nWidthPoints, nHeightPoints, fContentScale)) return false;
   DestroyDrawable();
   m_nWidthPoints = nWidthPoints;
   m_nHeightPoints = nHeightPoints;

@@ -30,7 +30,8 @@ class HeadlessGLView {
   void ClearCurrent();
   bool IsCurrent() const;
 
-  // New renderbuffers of the new size; the drawable stays bound.
+  // New renderbuffers of the new size; the drawable stays bound. A size GL cannot hold is
+  // refused with the old drawable kept; the context is kept in every case.
   bool Resize(int nWidthPoints, int nHeightPoints, float fContentScale);
 
   // Binds the framebuffer and the colour renderbuffer (whose size is the drawable's) and sets
@@ -57,6 +58,8 @@ class HeadlessGLView {
 
  private:
   bool Fail(const char* szWhat);
+  // False, with the reason in m_strError, when GL cannot hold renderbuffers of that many pixels.
+  bool FitsRenderbuffers(int nWidthPoints, int nHeightPoints, float fContentScale);
   bool CreateDrawable();
   void DestroyDrawable();
 

@@ -303,3 +303,33 @@ TEST_F(BackEndTest, ClearAndViewport) {
   EXPECT_EQ(ReadPixel(100, 50), (RGBA{0, 255, 0, 255}));
   RI_SetViewPort(0, 0, qvtest::kGLViewWidth, qvtest::kGLViewHeight);
 }
+
+// The quad reads only its own two arrays: an array left on by the draw before it, whose buffer
+// has since been deleted, would point it at client memory that is not there.
+// A shader input the quad does not feed reads GL's constant (0, 0, 0, 1).
+TEST_F(BackEndTest, QuadAfterADeletedBufferDrawsOnlyFromItsOwnArrays) {
+  unsigned nProgram = Build(
+      "attribute vec2 Position; attribute vec2 UV; attribute float Normal; varying vec3 vColor;\n"
+      "void main() { vColor = vec3(UV, Normal); gl_Position = vec4(Position, 0.0, 1.0); }\n",
+      "precision mediump float; varying vec3 vColor;\n"
+      "void main() { gl_FragColor = vec4(vColor, 1.0); }\n");
+  std::vector<float> v = LeftTriangle(), vPadded;
+  for (size_t i = 0; i < 9; i += 3) vPadded.insert(vPadded.end(), {v[i], v[i + 1], v[i + 2], 7.0f});
+  SDrawCall call = Positions(vPadded, PT_TRIANGLES, 1);
+  VertexElement aElements[2] = {VertexElement(DT_FLOAT, 3, DU_POSITION, 0),
+                                VertexElement(DT_FLOAT, 1, DU_NORMAL, 0)};
+  aElements[1].m_Offset = 12;
+  call.nInputLayout = RI_CreateInputLayout(aElements, 2);
+  m_vLayouts.push_back(call.nInputLayout);
+  UseSolid(1, 0, 0, 1);
+  RI_DrawBatch(call);
+  RI_DestroyVertexBuffer(m_vBuffers.back());
+  m_vBuffers.pop_back();
+  Clear(0, 0, 0, 1);
+  RI_SetShaderObject(nProgram);
+  RI_DrawQuad(Vec2(0.0f, -1.0f), Vec2(1.0f, 1.0f));
+  GLint nEnabled = -1;
+  glGetVertexAttribiv(DU_NORMAL, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &nEnabled);
+  EXPECT_EQ(nEnabled, GL_FALSE);
+  EXPECT_TRUE(Near(ReadPixel(159, 119), RGBA{254, 254, 0, 255}, 2));
+}

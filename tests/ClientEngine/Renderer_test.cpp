@@ -4,9 +4,12 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClientEngine/DeviceResource.h"
@@ -278,6 +281,20 @@ TEST_F(RendererTest, ADiscardedFrameEmptiesTheViewsAndRecyclesThePools) {
   for (int i = 0; i < 8; ++i) retaken.insert(pool.Require());
   EXPECT_EQ(retaken, taken);
   EXPECT_EQ(pool.GetChunkCount(), 2u);
+}
+
+// A discarded frame walks the view list on the render side: a new view waits until it is done.
+TEST_F(RendererTest, ANewViewWaitsForTheDiscardedFrame) {
+  ASSERT_TRUE(Start(true));
+  static std::atomic<bool> s_bDiscarded;
+  s_bDiscarded = false;
+  g_RendererHooks.DiscardRenderViewFrame = [](RenderView*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    s_bDiscarded = true;
+  };
+  Renderer::DiscardFrame();
+  Renderer::CreateRenderView(nullptr, 10, 10);
+  EXPECT_TRUE(s_bDiscarded);
 }
 
 // Resource objects released on the main thread are deleted when the frame after next is issued.

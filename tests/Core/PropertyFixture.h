@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Core/QvClass.h"
+#include "Core/QvGC.h"
 #include "Core/QvObjectProperty.h"
 #include "Core/QvPropertyList.h"
 #include "Core/QvPropertyTypes.h"
@@ -25,8 +26,9 @@ using namespace nsQV;
 class PropertyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qvtest::InstallTestCollector();
     QvObject::GInitArrays();
+    QvClass::InitMetaClassObject();
+    ASSERT_TRUE(InitGC());
     InitPropertyClasses();
     for (QvClass* component : {qvtest::TestComp::StaticGetNativeClass(), qvtest::OtherComp::StaticGetNativeClass()}) {
       if (!component->m_pNativePropertyVersion) component->RefreshVersion();
@@ -43,6 +45,15 @@ class PropertyTest : public ::testing::Test {
       if (QvObject* object = GetObjectByIdx(i)) alive->push_back(object);
     }
     m_Streams.clear();
+  }
+
+  static int32_t RefCount(const QvObject* object) { return *GetObjRefCount(object->GetIndex()); }
+  // A collection, its report lines kept off the test's output.
+  static bool Collect() {
+    testing::internal::CaptureStdout();
+    const bool result = GC();
+    testing::internal::GetCapturedStdout();
+    return result;
   }
 
   static std::vector<uint8_t> Bytes(const QvBinWriter& writer) {

@@ -149,3 +149,16 @@ TEST(QvMemoryPool, HandsOutWritableBlocksOfItsSize) {
   EXPECT_TRUE(pool.release_memory());
   EXPECT_TRUE(pool.purge_memory());
 }
+
+TEST(QvMemoryPool, BlocksFreedDuringAHoldKeepTheirAddressUntilTheOuterHoldEnds) {
+  QvMemoryPool pool(48);
+  QvMemoryPool::HoldFreedBlocks();
+  QvMemoryPool::HoldFreedBlocks();
+  void* a = pool.malloc();
+  pool.free(a);
+  QvMemoryPool::ReturnHeldBlocks();
+  void* b = pool.malloc();
+  EXPECT_NE(a, b);  // a is still held by the outer hold
+  pool.free(b);
+  QvMemoryPool::ReturnHeldBlocks();  // both go back now; the leak check of the sanitizer build sees it
+}

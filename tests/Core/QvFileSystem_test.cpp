@@ -138,8 +138,10 @@ TEST_F(FileSystemTest, AFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(log, "[CoreError] Cann't open file [" + dir.Path() + "priv/keep.bin]\n");
   EXPECT_EQ(dir.ReadFile("priv/keep.bin"), "precious");
 
-  dir.MakeDir("priv/folder/inside/");  // a folder in the way: the rename fails
-  EXPECT_FALSE(QvFileSystem::SavePrivateDataFile("folder", &out));
+  dir.MakeDir("priv/folder/inside/");  // a folder in the way cannot be opened as a file
+  EXPECT_EQ(Captured(&QvFileSystem::SavePrivateDataFile, "folder", out, result),
+            "[CoreError] Cann't open file [" + dir.Path() + "priv/folder]\n");
+  EXPECT_FALSE(result);
   EXPECT_TRUE(dir.Exists("priv/folder/inside"));
   EXPECT_FALSE(dir.Exists("priv/folder.tmp"));
 }

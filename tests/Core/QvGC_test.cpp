@@ -28,6 +28,8 @@ class Holder : public QvObject {
 
   std::vector<QvObject*> m_held;
   bool m_bRespawn = false;  // its destruction leaves a new unreachable pair behind
+  bool m_bTemporary = false;  // its destruction attaches and detaches a new object
+  static const void* s_temporary;
   static std::set<const void*> s_live;  // by address: a gone object is never read
   static bool s_bRespawning;
 };
@@ -35,6 +37,7 @@ class Holder : public QvObject {
 QV_IMPLEMENT_CLASS(Holder)
 void Holder::RegisteProperties() {}
 std::set<const void*> Holder::s_live;
+const void* Holder::s_temporary = nullptr;
 bool Holder::s_bRespawning = true;
 
 namespace {
@@ -50,6 +53,13 @@ bool Alive(const Holder* holder) { return Holder::s_live.count(holder) != 0; }
 Holder::~Holder() {
   s_live.erase(this);
   for (QvObject* dependent : m_held) ReleaseRef(dependent, this);
+  if (m_bTemporary) {
+    CreateObject(QvObject::StaticGetNativeClassName());  // another class takes the slot freed last
+    Holder* temporary = Make("temporary");
+    s_temporary = temporary;
+    AttachToGCRoot(temporary);
+    DetachFromGCRoot(temporary);
+  }
   if (m_bRespawn && s_bRespawning) {
     Holder* next = Make("respawned");
     next->m_bRespawn = true;
@@ -236,6 +246,19 @@ TEST_F(GCTest, UnreachableCyclesWithASharedDependentGoInEverySlotOrder) {
   } while (std::next_permutation(order, order + 3));
 }
 
+TEST_F(GCTest, AnObjectMadeAndLetGoDuringASweepIsDestroyedAtOnce) {
+  Holder* first = Make("first");  // destroyed first, as a master nothing references
+  Holder* second = Make("second");
+  first->Hold(second);
+  second->m_bTemporary = true;
+  EXPECT_FALSE(Collect());
+  EXPECT_FALSE(Alive(first) || Alive(second));
+  ASSERT_NE(Holder::s_temporary, nullptr);
+  EXPECT_EQ(Holder::s_live.count(Holder::s_temporary), 0u);
+  EXPECT_TRUE(Collect());  // the plain object made beside it goes now, releasing nothing
+  EXPECT_EQ(GetRefListCount(), 0u);
+}
+
 TEST_F(GCTest, LongChainsAreMarkedAndReleasedWithoutRecursion) {
   constexpr int kLength = 200000;
   Holder* head = Make("head");
@@ -350,6 +373,11 @@ TEST_F(GCTest, WithoutARootReferencesAreRefusedWithALogLine) {
   EXPECT_EQ(out, "[CoreError] No GC root: the reference to [b] is ignored\n");
   EXPECT_EQ(GetRefListCount(), 0u);
   EXPECT_TRUE(Alive(b));
+
+  bool result = false;  // a script may still ask for a collection: there is nothing to collect
+  EXPECT_EQ(Collect(result), Begin(0, 0) + kQuietRun);
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(Alive(a) && Alive(b));
 }
 
 TEST_F(GCTest, SlotFunctionsRefuseIndicesPastTheirArrays) {

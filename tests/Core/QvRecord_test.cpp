@@ -6,6 +6,26 @@
 using namespace nsQV;
 using namespace proptest;
 
+namespace proptest {
+
+// A native class whose construction makes a component and a list for it.
+class TArmed : public QvObject {
+  QV_CLASS(TArmed, QvObject)
+  QvComponent* m_pGun = nullptr;
+  QvPropertyList* m_pAmmo = nullptr;
+  QvObject* m_pTarget = nullptr;
+};
+
+QV_IMPLEMENT_CLASS(TArmed)
+void TArmed::RegisteProperties() {
+  QvClass* c = StaticGetNativeClass();
+  c->AddNativeComponentProperty("Gun", "TestComp", QV_OFFSET(TArmed, m_pGun), 1, "Base", 0, 1);
+  c->AddNativePropertyList("Ammo", "int", QV_OFFSET(TArmed, m_pAmmo), 1, "Base");
+  c->AddNativeProperty("Target", "Object", QV_OFFSET(TArmed, m_pTarget), 1, "Base");
+}
+
+}  // namespace proptest
+
 namespace {
 
 class RecordTest : public PropertyTest {
@@ -292,25 +312,31 @@ TEST_F(RecordTest, ObjectReferencesAreCountedThroughSetReplaceClearAndReads) {
   k->AddProperty("ref", "Object", 1, "Base");
   k->AddComponentProperty("gun", "TestComp", "Base", 0, 3);
   QvObject* owner = k->ConstructObject();
+  AttachToGCRoot(owner);
   QvObject* a = CreateObject("QvObject");
   QvObject* b = CreateObject("QvObject");
   Put<QvObject*>(owner, "ref", a);
-  EXPECT_EQ(qvtest::RefCountOf(a), 1);
+  EXPECT_EQ(RefCount(a), 1);
   Put<QvObject*>(owner, "ref", a);
-  EXPECT_EQ(qvtest::RefCountOf(a), 1);
+  EXPECT_EQ(RefCount(a), 1);
   const uint32_t aSlot = a->GetIndex();
   Put<QvObject*>(owner, "ref", b);  // a's last reference goes, and a with it
   EXPECT_EQ(GetObjectByIdx(aSlot), nullptr);
-  EXPECT_EQ(qvtest::RefCountOf(b), 1);
+  EXPECT_EQ(RefCount(b), 1);
+  EXPECT_TRUE(Collect());
+  EXPECT_EQ(Get<QvObject*>(owner, "ref"), b);  // still held
 
   // A component held by reference is dropped, not destroyed.
   QvObject* other = CreateObject("QvObject");
+  AttachToGCRoot(other);
   QvComponent* attached = other->AddObjectComponent("OtherComp", 0);
   ASSERT_NE(attached, nullptr);
   const uint32_t bSlot = b->GetIndex();
   Put<QvObject*>(owner, "ref", attached);
   EXPECT_EQ(GetObjectByIdx(bSlot), nullptr);
   Put<QvObject*>(owner, "ref", nullptr);
+  EXPECT_EQ(other->FindComponent("OtherComp"), attached);
+  EXPECT_TRUE(Collect());
   EXPECT_EQ(other->FindComponent("OtherComp"), attached);
 
   // Reading releases what the cell held first.
@@ -327,7 +353,9 @@ TEST_F(RecordTest, ObjectReferencesAreCountedThroughSetReplaceClearAndReads) {
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(GetObjectByIdx(cSlot), fresh);  // c went first: its slot is the one reused
   EXPECT_EQ(fresh->GetName(), TName("C"));
-  EXPECT_EQ(qvtest::RefCountOf(fresh), 1);
+  EXPECT_EQ(RefCount(fresh), 1);
+  EXPECT_TRUE(Collect());
+  EXPECT_EQ(Get<QvObject*>(owner, "ref"), fresh);
   // The component was read into the one the owner has.
   auto* gun = static_cast<QvComponent*>(Get<QvObject*>(owner, "gun"));
   ASSERT_NE(gun, nullptr);
@@ -337,9 +365,58 @@ TEST_F(RecordTest, ObjectReferencesAreCountedThroughSetReplaceClearAndReads) {
   // The owner goes once, its component with it, and its reference is released.
   qvtest::Trace().clear();
   const uint32_t freshSlot = fresh->GetIndex();
-  ActrualDestroyObject(owner);
+  DetachFromGCRoot(owner);
   EXPECT_EQ(qvtest::Trace(), (std::vector<std::string>{"destroy:TestComp"}));
   EXPECT_EQ(GetObjectByIdx(freshSlot), nullptr);
+  EXPECT_TRUE(Collect());
+}
+
+TEST_F(RecordTest, NativeComponentsAndListsLiveAndTravelWithTheirOwner) {
+  TArmed::RegisteProperties();
+  TArmed::StaticGetNativeClass()->RefreshVersion();
+  auto* armed = static_cast<TArmed*>(CreateObject("TArmed"));
+  ASSERT_NE(armed->m_pGun, nullptr);
+  ASSERT_NE(armed->m_pAmmo, nullptr);
+  EXPECT_EQ(armed->m_pGun->GetOwner(), armed);
+  static_cast<QvInts*>(armed->m_pAmmo)->AddItem(30);
+  armed->m_pGun->SetName("TestComp");
+  armed->m_pGun->SetPriority(6);
+  const auto bytes = Write([&](QvSerializer& w) { w.DumpObject(armed); });
+  QvBinReader reader(Stream(bytes));
+  auto* copy = static_cast<TArmed*>(reader.LoadObject());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(static_cast<QvInts*>(copy->m_pAmmo)->GetItem(0), 30);
+  EXPECT_EQ(copy->m_pGun->Priority(), 6);  // read into the component it was made with
+  EXPECT_EQ(reader.GetCurPos(), bytes.size());
+
+  // A native object member holding a component lets go of it without destroying it.
+  ASSERT_TRUE(InternalSetPropValue(copy, "Target", armed->m_pGun, 0));
+  ASSERT_TRUE(InternalSetPropValue(copy, "Target", static_cast<QvObject*>(nullptr), 0));
+  EXPECT_EQ(armed->FindComponent("TestComp"), armed->m_pGun);
+
+  const uint32_t live = GetLiveObjectCount();
+  qvtest::Trace().clear();
+  ActrualDestroyObject(copy);
+  EXPECT_EQ(qvtest::Trace(), (std::vector<std::string>{"destroy:TestComp"}));
+  EXPECT_EQ(GetLiveObjectCount(), live - 3);  // the object, its component and its list
+}
+
+TEST_F(RecordTest, FunctionDescriptorsAreStoredWithoutADefaultValue) {
+  // The function descriptor's layout is taken before the name descriptor declares its default.
+  std::vector<TName> layout;
+  for (QvProperty* prop : QvFunctionProperty::StaticGetNativeClass()->m_pNativePropertyVersion->m_lVersionProps) {
+    layout.push_back(prop->GetName());
+  }
+  EXPECT_EQ(layout, (std::vector<TName>{"Offset", "Dim", "Size", "Group", "SerializeCount", "Flag", "Name"}));
+  QvClass* k = Script("Calls");
+  QvProperty* prop = k->AddProperty("onHit", "function", 1, "Base");
+  const auto expected = Cat({Text("QvFunctionProperty"), U32(0), U32(0xFFFFFFFF), U32(0), U32(0), U32(1), U32(4),
+                             Text("Base"), U32(1), U32(7), Text("onHit"), U32(0)});
+  EXPECT_EQ(Write([&](QvSerializer& w) { w << prop; }), expected);
+  // Vec3 descriptors and lists, added after the start-up order, can be written too.
+  EXPECT_EQ(QvVec3Property::StaticGetNativeClass()->GetNativeVersionNum(), 0);
+  EXPECT_EQ(QvVec3s::StaticGetNativeClass()->GetNativeVersionNum(), 0);
+  EXPECT_EQ(QvFunctions::StaticGetNativeClass()->GetNativeVersionNum(), 0);
 }
 
 TEST_F(RecordTest, CyclesAreWrittenClonedAndComparedWithoutEnd) {
@@ -432,10 +509,10 @@ TEST_F(RecordTest, EveryListTypeAddsSetsGetsAndRemovesItems) {
   QvObject* y = CreateObject("QvObject");
   EXPECT_TRUE(objects->AddItem(nullptr, x));
   EXPECT_TRUE(objects->AddItem(nullptr, nullptr));
-  EXPECT_EQ(qvtest::RefCountOf(x), 1);
+  EXPECT_EQ(RefCount(x), 1);
   EXPECT_FALSE(objects->SetItem(y, 1));  // only items that are set are replaced
   EXPECT_TRUE(objects->SetItem(y, 0));
-  EXPECT_EQ(qvtest::RefCountOf(y), 1);
+  EXPECT_EQ(RefCount(y), 1);
   EXPECT_EQ(objects->GetItem(0), y);
   const uint32_t ySlot = y->GetIndex();
   objects->Clear();
@@ -478,7 +555,7 @@ TEST_F(RecordTest, ListsReinitialiseCopyAndCloneIntoTheirOwnItems) {
   EXPECT_EQ(cloned->GetOwner(), clone);
   ASSERT_EQ(cloned->ItemCount(), 2u);
   EXPECT_NE(cloned->GetItem(0), objs->GetItem(0));
-  EXPECT_EQ(qvtest::RefCountOf(cloned->GetItem(1)), 1);
+  EXPECT_EQ(RefCount(cloned->GetItem(1)), 1);
   EXPECT_TRUE(*clone == *owner);
   ActrualDestroyObject(clone);
   ActrualDestroyObject(owner);

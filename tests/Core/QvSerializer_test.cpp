@@ -135,6 +135,14 @@ TEST(QvSerializer, BoolsTravelAsTheirLowBit) {
   EXPECT_TRUE(b);
   const bool expected[] = {false, true, true, false};
   EXPECT_EQ(std::memcmp(bulk, expected, 4), 0);
+
+  QvBinReader single(&stream);  // the stored bytes 2, 3, FF one by one
+  single.Jump(2);
+  bool fromTwo = true, fromThree = false, fromFF = false;
+  single << fromTwo << fromThree << fromFF;
+  EXPECT_FALSE(fromTwo);
+  EXPECT_TRUE(fromThree);
+  EXPECT_TRUE(fromFF);
 }
 
 TEST(QvSerializer, UnsignedLongReadsBackZeroExtended) {
@@ -145,6 +153,18 @@ TEST(QvSerializer, UnsignedLongReadsBackZeroExtended) {
   unsigned long v = 0xFFFFFFFFFFFFFFFFUL;
   reader << v;
   EXPECT_EQ(v, 1UL);
+}
+
+TEST(QvSerializer, ATextInAWritableBufferIsWrittenAsItsOwnBytes) {
+  TName kept("MainCamera");  // an interned spelling that differs in case
+  char text[] = "MAINCAMERA";
+  char* pointer = text;
+  QvDataBuffer stream;
+  QvBinWriter writer(&stream);
+  writer.Write(text);
+  writer.Write(pointer);
+  const std::string upper = "0A 00 00 00 4D 41 49 4E 43 41 4D 45 52 41";
+  EXPECT_EQ(Hex(stream), upper + " " + upper);
 }
 
 TEST(QvSerializer, ANullTextWritesAZeroCount) {

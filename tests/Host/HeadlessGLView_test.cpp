@@ -153,6 +153,23 @@ TEST_F(GLTest, ResizeMakesANewDrawableOfTheScaledSize) {
   EXPECT_EQ(m_pView->GetPixelWidth(), 96);
 }
 
+// A size GL cannot hold is refused before anything goes: the context, and the engine's objects in
+// it, stay, and so does the drawable.
+TEST_F(GLTest, ResizeOutOfRangeKeepsTheContextAndTheDrawable) {
+  GLuint nBuffer = 0;
+  glGenBuffers(1, &nBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, nBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  EXPECT_FALSE(m_pView->Resize(1 << 20, 8, 1.0f));
+  EXPECT_NE(m_pView->GetError().find("renderbuffer range"), std::string::npos) << m_pView->GetError();
+  ASSERT_TRUE(m_pView->IsCurrent());
+  EXPECT_TRUE(glIsBuffer(nBuffer));
+  EXPECT_EQ(m_pView->GetPixelWidth(), qvtest::kGLViewWidth);
+  EXPECT_EQ(m_pView->GetPixelHeight(), qvtest::kGLViewHeight);
+  ExpectDrawableBound(*m_pView);
+  glDeleteBuffers(1, &nBuffer);
+}
+
 TEST_F(GLTest, AnotherThreadDrawsAfterTheMainThreadLetsGo) {
   m_pView->ClearCurrent();
   EXPECT_FALSE(m_pView->IsCurrent());
