@@ -1,9 +1,8 @@
 // The serializer's reader over every value type, bulk arrays, jumps, counts and nested blocks,
 // then its writer over what was read. The reader never reads past its stream (the stream is a
-// block of exactly the input's size), a value that fits is the stored bytes (a bool: true for any
-// byte but 0; in bulk, the low bit) and moves the
-// position by its width, a value that does not fit is zero and leaves the failure mark, which
-// stays, and writing the values read gives back the bytes they came from.
+// block of exactly the input's size), a value that fits is the stored bytes (a bool their low
+// bit) and moves the position by its width, a value that does not fit is zero and leaves the
+// failure mark, which stays, and writing the values read gives back the bytes they came from.
 //
 // Input: an operation count n, n operation bytes (low five bits the kind, high three a small
 // parameter), then the stream.
@@ -167,9 +166,7 @@ Bytes Expected(uint8_t op, const Slot& slot, const uint8_t* stored, uint32_t beg
   }
   Bytes bytes(stored + begin, stored + end);
   if (kind == kEntry) std::memset(bytes.data(), 0, bytes.size());  // a writer's marker is 0
-  // A bool reads as true for any byte but 0; the bulk form keeps the low bit.
-  if (kind == kBool) bytes[0] = bytes[0] != 0;
-  if (kind == kBools) {
+  if (kind == kBool || kind == kBools) {
     for (uint8_t& b : bytes) b &= 1;
   }
   return bytes;
@@ -289,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!counted && kind != kName) {
       QV_ASSERT(end == begin + width);
       if (kind < kText) {
-        QV_ASSERT(kind == kBool ? slot.raw[0] == (stored[begin] != 0) : std::memcmp(slot.raw, stored + begin, width) == 0);
+        QV_ASSERT(kind == kBool ? slot.raw[0] == (stored[begin] & 1) : std::memcmp(slot.raw, stored + begin, width) == 0);
       }
     } else if (counted) {
       uint32_t n;
