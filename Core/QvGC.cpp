@@ -96,6 +96,14 @@ void DestroyReleased(QvObject* object) {
   g_cascade.draining = false;
 }
 
+// A collection asked for while one destroys what it found (from a destructor) would sweep the
+// same objects again and end the outer sweep's bookkeeping early.
+bool Sweeping(const char* function) {
+  if (!g_sweep.active) return false;
+  WriteLog("CoreError", "%s asked for during a collection: ignored", function);
+  return true;
+}
+
 bool HasRoot(const QvObject* dependent) {
   if (GGCRoot) return true;
   WriteLog("CoreError", "No GC root: the reference to [%s] is ignored", dependent->GetName().GetString());
@@ -290,6 +298,7 @@ void AttachToGCRoot(QvObject* object) { CollectRef(object, GGCRoot); }
 void DetachFromGCRoot(QvObject* object) { ReleaseRef(object, GGCRoot); }
 
 bool GC() {
+  if (Sweeping("GC")) return true;  // it released nothing
   const bool deferred = IsDeferredDestroyObject();
   EnableDeferredDestroyObject(false);
   std::printf("--------------- GC Begin, RefList Count : %u UnRefList Count:%u\n", GRefList.Num(), GUnRefList.Num());
@@ -314,7 +323,7 @@ bool GC() {
 }
 
 void ExitGC() {
-  if (!GGCRoot) return;
+  if (!GGCRoot || Sweeping("ExitGC")) return;
   const bool deferred = IsDeferredDestroyObject();
   EnableDeferredDestroyObject(false);
   DestroyPendingObjects();

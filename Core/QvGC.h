@@ -36,7 +36,8 @@ void DetachFromGCRoot(QvObject* object);
 
 // A full collection, printing three report lines on standard output. True when destroying the
 // unreachable objects released no further reference; the releases they made are cancelled by
-// the next collection.
+// the next collection. Asked for by a destructor during a collection, it and ExitGC log a
+// "CoreError" line and do nothing.
 bool GC();
 // The final collection: releases everything the root holds, collects until nothing is left to
 // release, destroys the root, logs the objects left and frees the arrays.

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "Core/QvAssert.h"
+#include "Core/QvScriptEngine.h"
 
 namespace nsQV {
 
@@ -75,7 +76,8 @@ bool KindFits(lua_State* L, int i, QvLuaKind kind) {
     case QvLuaKind::Bool: return lua_isboolean(L, i);
     case QvLuaKind::Text: return SWIG_lua_isnilstring(L, i);
     case QvLuaKind::Name:
-    case QvLuaKind::Script: return true;
+    case QvLuaKind::Script:
+    case QvLuaKind::Value: return true;
     default: return IsPointer(lua_type(L, i));
   }
 }
@@ -103,8 +105,17 @@ int Convert(lua_State* L, int i, QvLuaKind kind, swig_type_info* type, QvLuaSlot
       int rc = SWIG_Lua_ConvertPtr(L, i, &out.p, type, 0);
       return rc == 0 && !out.p ? -1 : rc;
     }
-    case QvLuaKind::Name: out.s = lua_tostring(L, i); return 0;
+    case QvLuaKind::Name: {
+      // A name value stands for itself: its text interns to its own slot.
+      swig_lua_ud_node* node = lua_type(L, i) == LUA_TUSERDATA ? SWIG_Lua_GetNode(L, i) : nullptr;
+      if (node && node->ptr && node->type && std::strcmp(node->type->name, "_p_nsQV__TName") == 0)
+        out.s = static_cast<const TName*>(node->ptr)->GetString();
+      else
+        out.s = lua_tostring(L, i);
+      return 0;
+    }
     case QvLuaKind::Script: return 0;  // taken once every other argument converted
+    case QvLuaKind::Value: out.d = i; return 0;
   }
   return -1;
 }
@@ -184,6 +195,8 @@ int PushResult(lua_State* L, const QvLuaFunction& f, QvLuaSlot& out) {
     case QvLuaResult::Ptr: SWIG_Lua_NewPointerObj(L, out.p, *f.slots[f.nArgs], 0); break;
     case QvLuaResult::Owned: SWIG_Lua_NewPointerObj(L, out.p, *f.slots[f.nArgs], 1); break;
     case QvLuaResult::Script: lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(out.d)); break;
+    case QvLuaResult::Object: PushScriptObject(L, static_cast<QvObject*>(out.p)); break;
+    case QvLuaResult::Value: break;
   }
   return 1;
 }
@@ -196,6 +209,12 @@ bool Fits(lua_State* L, const QvLuaFunction& f) {
 
 }  // namespace
 
+namespace {
+thread_local lua_State* t_pCallingState = nullptr;
+}  // namespace
+
+lua_State* QvLuaCallingState() { return t_pCallingState; }
+
 int QvLuaInvoke(lua_State* L, const swig_lua_direct* self) {
   const QvLuaFunction& f = static_cast<const QvLuaFunction&>(*self);
   int argc = lua_gettop(L);
@@ -206,7 +225,11 @@ int QvLuaInvoke(lua_State* L, const swig_lua_direct* self) {
   TakeScriptRef(L, f, args);
   QvLuaSlot out{};
   char what[256];
-  if (!CallThunk(f, args, out, what, sizeof what)) {
+  lua_State* outer = t_pCallingState;
+  t_pCallingState = L;
+  bool called = CallThunk(f, args, out, what, sizeof what);
+  t_pCallingState = outer;
+  if (!called) {
     lua_pushfstring(L, "Error in %s (C++ exception: %s)", f.qualified.c_str(), what);
     return kQvLuaRaise;
   }

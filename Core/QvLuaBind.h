@@ -151,6 +151,7 @@ enum class QvLuaKind : unsigned char {
   Ref,      // the same, but never null
   Name,     // the argument's text, interned (no text: the invalid name)
   Script,   // any value, the last argument: taken as a registry reference owned by the callee
+  Value,    // any value, left where it is: the callee reads it from the calling state's stack
 };
 
 enum class QvLuaResult : unsigned char {
@@ -163,7 +164,12 @@ enum class QvLuaResult : unsigned char {
   Ptr,      // not owned by the script
   Owned,    // a new heap value the script owns
   Script,   // the value a registry reference holds (nil for none)
+  Object,   // an engine object, pushed typed by its native class (PushScriptObject)
+  Value,    // a value the call pushed on the calling state itself
 };
+
+// The state whose call is running the declared function, for the Value kinds; null outside.
+lua_State* QvLuaCallingState();
 
 using QvLuaThunk = void (*)(const QvLuaFunction& f, QvLuaSlot* args, QvLuaSlot& out);
 constexpr int kQvLuaMaxArgs = 16;

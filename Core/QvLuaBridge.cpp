@@ -110,9 +110,9 @@ void QvLuaClassInfoResponsor::OnAddFunction(QvClass* pClass, const TName& name) 
 
 void SetCoreScriptModule(lua_CFunction open) { s_pfnOpenCore = open; }
 
-void InitPortLuaSystem() {
+bool InitPortLuaSystem() {
   QvIScriptEngine* engine = QvIScriptEngine::CreateScriptEngine();
-  if (!engine->Init()) return;
+  if (!engine->Init()) return false;
   lua_State* L = engine->Runtime();
   CaptureStringFormat(L);
   if (s_pfnOpenCore) {
@@ -139,6 +139,7 @@ void InitPortLuaSystem() {
   SWIG_Lua_SetFieldFallbacks(GetLuaTableProperty, SetLuaTableProperty);
   g_ScriptHooks.InitScript = InitScriptHook;
   g_ScriptHooks.DeliverCreateEvents = &QvScriptComponent::DeferredInvokeScriptComponentCreate;
+  return true;
 }
 
 void UnitPortLuaSystem() {
@@ -147,9 +148,11 @@ void UnitPortLuaSystem() {
   g_ScriptHooks.DeliverCreateEvents = nullptr;
   SWIG_Lua_SetFieldFallbacks(nullptr, nullptr);
   SetScriptObjectPusher(nullptr);
-  // Class references and queued events die with the state.
+  // Class references, instances and queued events die with the state.
   g_mScriptClasses.clear();
   g_lDeferredInvokeComps.clear();
+  QvObjectIterator it(QvScriptComponent::StaticGetNativeClassName(), false);
+  for (it.Begin(); !it.IsEnd(); ++it) static_cast<QvScriptComponent*>(*it)->ForgetScript();
   QvIScriptEngine::DestroyScriptEngine();
   SWIG_Lua_FreeRecordPool();
 }

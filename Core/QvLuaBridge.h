@@ -39,7 +39,8 @@ class QvLuaClassInfoResponsor : public QvIClassInfoResponsor {
 // The loader of the core script module, run by InitPortLuaSystem once the state exists.
 void SetCoreScriptModule(lua_CFunction open);
 
-void InitPortLuaSystem();
+// False when the script engine could not start; the script side then stays absent.
+bool InitPortLuaSystem();
 void UnitPortLuaSystem();
 
 // The object as a userdata typed by its native class (or the nearest ancestor with a binding

@@ -1,9 +1,10 @@
 #include "Core/QvLuaText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <lua.hpp>
@@ -53,7 +54,9 @@ bool IsIdentifier(const char* s, size_t n) {
   return !IsReservedWord(s, n);
 }
 
-bool KeyIs(const char* key, size_t n, const char* text) { return std::strlen(text) == n && std::memcmp(key, text, n) == 0; }
+bool KeyIs(const char* key, size_t n, const char* text) {
+  return std::strlen(text) == n && std::memcmp(key, text, n) == 0;
+}
 
 bool SameTextNoCase(const char* a, size_t n, const QvStringA& b) {
   if (b.Length() != n) return false;
@@ -81,15 +84,20 @@ void AppendNumber(std::string& out, double v) {
     out += v > 0 ? "(1/0)" : "(-1/0)";
     return;
   }
+  // The shortest text that reads back exactly tells how many digits are needed.
   char text[40];
-  for (int precision = 6; precision <= 17; ++precision) {
-    std::snprintf(text, sizeof text, "%.*g", precision, v);
-    if (std::strtod(text, nullptr) == v) break;
-  }
-  out += text;
+  std::to_chars_result r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* c = text; c < r.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9';
+  r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, std::max(6, digits));
+  out.append(text, size_t(r.ptr - text));
 }
 
 }  // namespace
+
+const char* LuaErrorText(lua_State* L) {
+  return lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
+}
 
 void PushRawGlobal(lua_State* L, const char* name) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
@@ -214,7 +222,7 @@ class TextWriter {
     lua_pushvalue(L, -2);
     if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
       WriteLog("CoreError", "Serialize field [%s] failed! %s", key ? key : "?",
-               lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)");
+               LuaErrorText(L));
       lua_pop(L, 1);
       return false;
     }
@@ -289,7 +297,7 @@ bool LoadLuaText(lua_State* L, const char* text, size_t size, const char* chunkN
   }
   lua_setupvalue(L, -2, 1);  // a main chunk's one upvalue is its environment
   if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
-    error = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
+    error = LuaErrorText(L);
     lua_pop(L, 1);
     return false;
   }

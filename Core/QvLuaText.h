@@ -44,4 +44,7 @@ void CaptureStringFormat(lua_State* L);
 // there must not raise outside a protected call).
 void PushRawGlobal(lua_State* L, const char* name);
 
+// The error message on top; never converts in place, which could raise outside a protected call.
+const char* LuaErrorText(lua_State* L);
+
 }  // namespace nsQV

@@ -6,6 +6,7 @@
 #include "Core/QvInput.h"
 #include "Core/QvLog.h"
 #include "Core/QvObject.h"
+#include "Core/QvObjectSystem.h"
 #include "Core/QvScriptEngine.h"
 
 namespace nsQV {
@@ -49,6 +50,7 @@ void MainLoop() {
   if (g_ScriptHooks.DeliverCreateEvents) g_ScriptHooks.DeliverCreateEvents();
   DestroyPendingObjects();
   if (g_pfnOnMainLoop) g_pfnOnMainLoop();
+  RunPendingObjectSystemStop();  // a stop a script asked for, now that no script runs
   if (g_bTickEngine) ClearKeyMouseAction();
   g_dFrameTime = 0;
   g_bInMainLoop = false;

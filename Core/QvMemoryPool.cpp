@@ -2,7 +2,12 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "Core/QvAssert.h"
 
@@ -10,7 +15,18 @@ namespace nsQV {
 
 namespace {
 int g_holds = 0;
-std::vector<void*> g_heldBlocks;
+std::vector<std::pair<void*, size_t>> g_heldBlocks;
+
+// A held block is gone for its owner: the address sanitizer reports any read of it as it would
+// for a freed one.
+void Poison([[maybe_unused]] void* block, [[maybe_unused]] size_t size, [[maybe_unused]] bool poison) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (poison)
+    ASAN_POISON_MEMORY_REGION(block, size);
+  else
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
+}
 }  // namespace
 
 void* QvMemoryPool::malloc() {
@@ -19,10 +35,12 @@ void* QvMemoryPool::malloc() {
 }
 
 void QvMemoryPool::free(void* block) {
-  if (g_holds > 0 && block != nullptr)
-    g_heldBlocks.push_back(block);
-  else
+  if (g_holds == 0 || block == nullptr) {
     ::operator delete(block);
+    return;
+  }
+  g_heldBlocks.emplace_back(block, static_cast<size_t>(nSize));
+  Poison(block, static_cast<size_t>(nSize), true);
 }
 
 void QvMemoryPool::HoldFreedBlocks() { ++g_holds; }
@@ -30,7 +48,10 @@ void QvMemoryPool::HoldFreedBlocks() { ++g_holds; }
 void QvMemoryPool::ReturnHeldBlocks() {
   QV_ASSERT(g_holds > 0);
   if (--g_holds > 0) return;
-  for (void* block : g_heldBlocks) ::operator delete(block);
+  for (const auto& [block, size] : g_heldBlocks) {
+    Poison(block, size, false);
+    ::operator delete(block);
+  }
   g_heldBlocks.clear();
 }
 

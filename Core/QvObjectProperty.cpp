@@ -316,7 +316,7 @@ void* QvListProperty::AddItem(QvObject* owner, MemBuffer& buffer, const void* so
   if (size == 0) return nullptr;
   buffer.Reserve(size);
   void* item = buffer.ReqestBuffer(size);
-  std::memset(item, 0, size);  // room kept from before may hold an old item's bytes
+  if (m_pPropType->HoldsObjects()) std::memset(item, 0, size);  // the cell is read before it is set
   m_pPropType->SetValue(owner, item, source, 0);
   return item;
 }

@@ -27,23 +27,14 @@ void MemBuffer::Reallocate(uint32_t size) {
   m_nSize = size;
 }
 
-void MemBuffer::Expand(uint32_t n) {
-  if (m_nSize >= uint64_t(m_nUsedSize) + n) return;
+void MemBuffer::Grow(uint32_t n) {
   QV_ASSERT(uint64_t(m_nUsedSize) + n <= UINT32_MAX);
   Reallocate(m_nUsedSize + n);
   std::memset(m_pBuffer + m_nUsedSize, 0, n);
 }
 
-unsigned char* MemBuffer::ReqestBuffer(uint32_t n) {
-  Expand(n);
-  unsigned char* bytes = m_pBuffer + m_nUsedSize;
-  m_nUsedSize += n;
-  return bytes;
-}
-
-void MemBuffer::Reserve(uint32_t n) {
+void MemBuffer::GrowGeometric(uint32_t n) {
   const uint64_t need = uint64_t(m_nUsedSize) + n;
-  if (m_nSize >= need) return;
   QV_ASSERT(need <= UINT32_MAX);
   const uint32_t old = m_nSize;
   Reallocate(uint32_t(std::min<uint64_t>(std::max<uint64_t>({need, uint64_t(m_nSize) * 2, 16}), UINT32_MAX)));
@@ -85,7 +76,14 @@ void QvPropertyList::InitList(QvObject* owner, QvListProperty* listProperty) {
     nsQV::DestroyObject(m_pListProperty);
     m_bOwnsListProperty = false;
   }
+  Bind(listProperty);
+}
+
+void QvPropertyList::Bind(QvListProperty* listProperty) {
   m_pListProperty = listProperty;
+  const QvProperty* item = ItemProperty();
+  m_nItemSize = item ? item->ElementSize() : 0;
+  m_bObjectItems = item && item->HoldsObjects();
 }
 
 uint32_t QvPropertyList::ItemCount() const { return m_pListProperty ? m_pListProperty->ItemCount(m_Buffer) : 0; }
@@ -128,7 +126,7 @@ void QvPropertyList::CustomCopy(const QvObject& other) {
   Clear();
   if (!m_pListProperty && source.m_pListProperty) {
     // A list copied on its own has no value to take a descriptor from: it keeps a copy.
-    m_pListProperty = static_cast<QvListProperty*>(source.m_pListProperty->Clone());
+    Bind(static_cast<QvListProperty*>(source.m_pListProperty->Clone()));
     m_bOwnsListProperty = m_pListProperty != nullptr;
   }
   CopyItems(source);
@@ -176,21 +174,20 @@ bool QvPropertyList::CustomSerialize(QvSerializer& serializer) {
 }
 
 bool QvPropertyList::GetItemBytes(void* destination, uint32_t index, uint32_t size) const {
-  const QvProperty* item = ItemProperty();
-  return item && item->ElementSize() == size && !item->HoldsObjects() &&
-         m_pListProperty->GetItem(m_Buffer, destination, index);
+  if (m_nItemSize != size || m_bObjectItems || index >= m_Buffer.UsedSize() / size) return false;
+  std::memcpy(destination, m_Buffer.Buffer() + size_t(index) * size, size);
+  return true;
 }
 
 bool QvPropertyList::SetItemBytes(const void* source, uint32_t index, uint32_t size) {
-  const QvProperty* item = ItemProperty();
-  return item && item->ElementSize() == size && !item->HoldsObjects() &&
-         m_pListProperty->SetItem(Master(), m_Buffer, source, index);
+  return m_nItemSize == size && !m_bObjectItems && m_pListProperty->SetItem(Master(), m_Buffer, source, index);
 }
 
 bool QvPropertyList::AddItemBytes(const void* source, uint32_t size) {
-  const QvProperty* item = ItemProperty();
-  return item && item->ElementSize() == size && !item->HoldsObjects() &&
-         m_pListProperty->AddItem(Master(), m_Buffer, source) != nullptr;
+  if (m_nItemSize != size || m_bObjectItems) return false;
+  m_Buffer.Reserve(size);
+  ItemProperty()->SetValue(Master(), m_Buffer.ReqestBuffer(size), source, 0);
+  return true;
 }
 
 template <typename T>

@@ -28,11 +28,20 @@ struct MemBuffer {
   void Clear() { m_nUsedSize = 0; }  // the memory stays
   void Release();
   // Room for n more bytes, growing to exactly that and zero-filling the new bytes.
-  void Expand(uint32_t n);
+  void Expand(uint32_t n) {
+    if (m_nSize - m_nUsedSize < n) Grow(n);
+  }
   // The next n bytes, taken into use.
-  unsigned char* ReqestBuffer(uint32_t n);
+  unsigned char* ReqestBuffer(uint32_t n) {
+    Expand(n);
+    unsigned char* bytes = m_pBuffer + m_nUsedSize;
+    m_nUsedSize += n;
+    return bytes;
+  }
   // Room for n more bytes, growing geometrically: for appending item by item.
-  void Reserve(uint32_t n);
+  void Reserve(uint32_t n) {
+    if (m_nSize - m_nUsedSize < n) GrowGeometric(n);
+  }
 
   unsigned char* m_pBuffer = nullptr;
   uint32_t m_nSize = 0;
@@ -40,6 +49,8 @@ struct MemBuffer {
 
  private:
   void Reallocate(uint32_t size);
+  void Grow(uint32_t n);
+  void GrowGeometric(uint32_t n);
 };
 
 class QvPropertyList : public QvObject {
@@ -81,8 +92,12 @@ class QvPropertyList : public QvObject {
 
  private:
   void ForgetOwnerCell();
+  void Bind(QvListProperty* listProperty);
 
   bool m_bOwnsListProperty = false;  // a descriptor cloned for a list copied on its own
+  // The element descriptor's element size and kind, taken when the descriptor is bound.
+  uint32_t m_nItemSize = 0;
+  bool m_bObjectItems = false;
 };
 
 template <typename T>

@@ -2,6 +2,7 @@
 
 #include "Core/QvClass.h"
 #include "Core/QvComponent.h"
+#include "Core/QvGameObject.h"
 #include "Core/QvObjectProperty.h"
 #include "Core/QvPropertyList.h"
 #include "Core/QvPropertyVersion.h"
@@ -62,12 +63,12 @@ void InitPropertyClasses() {
   AddValueType<QvFloatProperty, QvFloats>("float", "QvFloat");
   AddValueType<QvVec3Property, QvVec3s>("vec3", "QvVec3");
   // The function descriptor's version is taken before the name descriptor declares its
-  // default value, so function descriptors are stored without one. Script, state, transform
-  // and game-object components join after QvComponent as their pieces start.
+  // default value, so function descriptors are stored without one.
   ReflectAll<QvObject, QvClass, QvPropertyVersion, QvProperty, QvObjectProperty, QvListProperty, QvComponentProperty,
-             QvFunctionProperty, QvPropertyList, QvObjects, QvComponent, QvByteProperty, QvBytes, QvIntProperty,
-             QvInts, QvUIntProperty, QvUInts, QvUInt64Property, QvUInt64s, QvBoolProperty, QvBools, QvNameProperty,
-             QvNames, QvFloatProperty, QvFloats>();
+             QvFunctionProperty, QvPropertyList, QvObjects, QvComponent, QvScriptComponent, QvStateComponent,
+             QvTransformComponent, QvGameObject, QvByteProperty, QvBytes, QvIntProperty, QvInts, QvUIntProperty,
+             QvUInts, QvUInt64Property, QvUInt64s, QvBoolProperty, QvBools, QvNameProperty, QvNames, QvFloatProperty,
+             QvFloats>();
   // Appended so that vec3 and function values and lists can be written too.
   ReflectAll<QvFunctions, QvVec3Property, QvVec3s>();
 }

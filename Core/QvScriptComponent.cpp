@@ -19,10 +19,6 @@ namespace {
 
 lua_State* State() { return g_pScriptEngine ? g_pScriptEngine->Runtime() : nullptr; }
 
-const char* ErrorText(lua_State* L) {
-  return lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
-}
-
 // (table, name as a light userdata): the field as Lua finds it, metamethods included.
 int GetFieldOf(lua_State* L) {
   lua_getfield(L, 1, static_cast<const char*>(lua_touserdata(L, 2)));
@@ -69,8 +65,9 @@ bool RegistScriptClass(const TName& name, const char* file) {
     lua_pop(L, 1);
     return false;
   }
-  lua_pushvalue(L, -1);
-  lua_setfield(L, -2, "__index");
+  lua_pushliteral(L, "__index");
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -3);
   g_mScriptClasses[name] = ScriptClassInfo{name, TName(file), luaL_ref(L, LUA_REGISTRYINDEX)};
   return true;
 }
@@ -128,7 +125,7 @@ void ProcessObjectTable(int instance, int table, const char* function, const cha
   lua_rawgeti(L, LUA_REGISTRYINDEX, instance);
   lua_rawgeti(L, LUA_REGISTRYINDEX, table);
   if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
-    WriteLog("CoreError", "Invoke lua class [%s] function [%s] Failed! %s", className, function, ErrorText(L));
+    WriteLog("CoreError", "Invoke lua class [%s] function [%s] Failed! %s", className, function, LuaErrorText(L));
     lua_pop(L, 1);
   }
 }
@@ -150,7 +147,7 @@ void Invoke(lua_State* L, int instance, const char* method, int argument, const 
     lua_pop(L, nargs + 1);
     lua_pushboolean(L, 0);
   } else if (lua_pcall(L, nargs, 1, 0) != LUA_OK) {
-    WriteLog("CoreError", "Invoke lua class [%s] function [%s] Failed! %s", className, method, ErrorText(L));
+    WriteLog("CoreError", "Invoke lua class [%s] function [%s] Failed! %s", className, method, LuaErrorText(L));
     lua_pop(L, 1);
     return;
   }
@@ -308,6 +305,12 @@ void QvScriptComponent::CleanScriptContent() {
   _InvokeEvent(instance, "Destroy", GetName().GetString());
   if (m_pOwner && m_pOwner->m_nScriptObj == instance) m_pOwner->m_nScriptObj = InvalidScriptObj;
   if (lua_State* L = State()) luaL_unref(L, LUA_REGISTRYINDEX, instance);
+}
+
+void QvScriptComponent::ForgetScript() {
+  if (m_pOwner && m_pOwner->m_nScriptObj == m_nScript) m_pOwner->m_nScriptObj = InvalidScriptObj;
+  m_nScript = InvalidScriptObj;
+  m_nScriptClass = InvalidScriptObj;
 }
 
 void QvScriptComponent::CustomTick() { InvokeEvent("Tick"); }

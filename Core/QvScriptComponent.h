@@ -65,6 +65,8 @@ class QvScriptComponent : public QvComponent {
   void InvokeEvent(const char* method);
   void InvokeEvent(const char* method, int argument);
   void CleanScriptContent();
+  // Drops the references without a call, for when the Lua state goes away.
+  void ForgetScript();
   int GetScript() const { return m_nScript; }
 
   void CustomTick() override;

@@ -1,6 +1,7 @@
-// Typed property access by name and object records, each beside a plain baseline: a direct
-// member and a per-class std::unordered_map keyed by name slot for access; the same fields
-// written and read by hand through the same archive for records.
+// Typed property access by name, list appends and object records, each beside a plain
+// baseline: a direct member and a per-class std::unordered_map keyed by name slot for access,
+// std::vector for appends, the same fields written and read by hand through the same archive
+// for records.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -92,6 +93,37 @@ void BM_PropertyDirectBaseline(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PropertyDirectBaseline);
+
+// Appending 10,000 items to a list property's list, and to a std::vector.
+constexpr int kAppends = 10000;
+
+void BM_ListAppend(benchmark::State& state) {
+  static QvClass* cls = nullptr;
+  if (!cls) {
+    DeepClass();
+    cls = QvClass::CreateClassObject("Appender", "QvObject");
+    cls->AddPropertyList("items", "int", 1, "Base");
+  }
+  for (auto _ : state) {
+    QvObject* object = cls->ConstructObject();
+    auto* list = static_cast<QvInts*>(object->GetPropertyList("items"));
+    for (int i = 0; i < kAppends; ++i) list->AddItem(i);
+    benchmark::DoNotOptimize(list->GetBuffer().Buffer());
+    ActrualDestroyObject(object);
+  }
+  state.SetItemsProcessed(state.iterations() * kAppends);
+}
+BENCHMARK(BM_ListAppend);
+
+void BM_ListAppendVectorBaseline(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<int> items;
+    for (int i = 0; i < kAppends; ++i) items.push_back(i);
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kAppends);
+}
+BENCHMARK(BM_ListAppendVectorBaseline);
 
 // Records: 10 ints, 2 names and a 50-item int list per object.
 constexpr int kObjects = 10000;

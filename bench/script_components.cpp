@@ -99,7 +99,8 @@ void DeepCopy(lua_State* L, int from) {
   lua_newtable(L);
   lua_pushnil(L);
   while (lua_next(L, from)) {
-    if (lua_type(L, -1) == LUA_TFUNCTION || (lua_type(L, -2) == LUA_TSTRING && !std::strcmp(lua_tostring(L, -2), "__index"))) {
+    const bool link = lua_type(L, -2) == LUA_TSTRING && !std::strcmp(lua_tostring(L, -2), "__index");
+    if (link || lua_type(L, -1) == LUA_TFUNCTION) {
       lua_pop(L, 1);
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "Core/QvList.h"
@@ -161,4 +162,20 @@ TEST(QvMemoryPool, BlocksFreedDuringAHoldKeepTheirAddressUntilTheOuterHoldEnds) 
   EXPECT_NE(a, b);  // a is still held by the outer hold
   pool.free(b);
   QvMemoryPool::ReturnHeldBlocks();  // both go back now; the leak check of the sanitizer build sees it
+}
+
+TEST(QvMemoryPoolDeathTest, AHeldBlockReadsAsFreedUnderTheAddressSanitizer) {
+#if defined(__SANITIZE_ADDRESS__)
+  QvMemoryPool pool(16);
+  EXPECT_DEATH(
+      {
+        QvMemoryPool::HoldFreedBlocks();
+        auto* block = static_cast<volatile char*>(pool.malloc());
+        pool.free(const_cast<char*>(block));
+        std::printf("%d\n", block[3]);
+      },
+      "use-after-poison");
+#else
+  GTEST_SKIP() << "only the sanitizer build can see the read";
+#endif
 }

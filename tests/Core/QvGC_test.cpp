@@ -29,6 +29,7 @@ class Holder : public QvObject {
   std::vector<QvObject*> m_held;
   bool m_bRespawn = false;  // its destruction leaves a new unreachable pair behind
   bool m_bTemporary = false;  // its destruction attaches and detaches a new object
+  bool m_bCollects = false;   // its destruction asks for a collection and the exit one first
   static const void* s_temporary;
   static std::set<const void*> s_live;  // by address: a gone object is never read
   static bool s_bRespawning;
@@ -52,6 +53,10 @@ bool Alive(const Holder* holder) { return Holder::s_live.count(holder) != 0; }
 
 Holder::~Holder() {
   s_live.erase(this);
+  if (m_bCollects) {
+    GC();
+    ExitGC();
+  }
   for (QvObject* dependent : m_held) ReleaseRef(dependent, this);
   if (m_bTemporary) {
     CreateObject(QvObject::StaticGetNativeClassName());  // another class takes the slot freed last
@@ -257,6 +262,22 @@ TEST_F(GCTest, AnObjectMadeAndLetGoDuringASweepIsDestroyedAtOnce) {
   EXPECT_EQ(Holder::s_live.count(Holder::s_temporary), 0u);
   EXPECT_TRUE(Collect());  // the plain object made beside it goes now, releasing nothing
   EXPECT_EQ(GetRefListCount(), 0u);
+}
+
+TEST_F(GCTest, ACollectionAskedForDuringASweepIsRefused) {
+  Holder* master = Make("master");
+  Holder* dependent = Make("dependent");
+  master->Hold(dependent);
+  master->m_bCollects = true;
+  bool result = true;
+  const std::string out = Collect(result);
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(Alive(master) || Alive(dependent));
+  EXPECT_NE(out.find("[CoreError] GC asked for during a collection: ignored\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[CoreError] ExitGC asked for during a collection: ignored\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("GC Begin"), out.rfind("GC Begin"));  // one collection ran
+  EXPECT_NE(GGCRoot, nullptr);
+  EXPECT_TRUE(Collect());
 }
 
 TEST_F(GCTest, LongChainsAreMarkedAndReleasedWithoutRecursion) {

@@ -148,12 +148,12 @@ TEST_F(QvLuaBridgeTest, AccessorErrors) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"blade.target = 5", "Error in target (arg 2), expected 'nsQV::QvObject *' got 'number'"},
       {"blade.target = QvCore.Vec3(1, 2, 3)",
-       "Error in Object_Object_set (arg 2), expected 'nsQV::QvObject *|QvObject *' got 'nsQV::Vec3 *|Vec3 *'"},
+       "Error in Object_Object_set (arg 2), expected 'nsQV::QvObject *|QvObject *' got 'Vec3 *|nsQV::Vec3 *|QvVec3 *'"},
       {"getmetatable(blade)['.get'].target()", "Error in Object_Object_get expected 1..1 args, got 0"},
       {"getmetatable(blade)['.set'].target(blade)", "Error in Object_Object_set expected 2..2 args, got 1"},
       {"getmetatable(blade)['.get'].target('x')", "Error in  (arg 1), expected 'nsQV::QvObject *' got 'string'"},
       {"getmetatable(blade)['.get'].target(QvCore.Vec3(1, 2, 3))",
-       "Error in Object_Object_get (arg 1), expected 'nsQV::QvObject *|QvObject *' got 'nsQV::Vec3 *|Vec3 *'"},
+       "Error in Object_Object_get (arg 1), expected 'nsQV::QvObject *|QvObject *' got 'Vec3 *|nsQV::Vec3 *|QvVec3 *'"},
       {"getmetatable(blade)['.get'].Slash({})",
        "Error in  (arg 1), expected 'nsQV::QvObject *' got 'table'"},
   };
@@ -183,12 +183,19 @@ TEST_F(QvLuaBridgeTest, ScriptApiRefusesWhatIsNotThere) {
 
 TEST_F(QvLuaBridgeTest, StopEmptiesTheRecordPoolAndUnhooks) {
   SetGlobalObject("plain", CreateObject("QvObject"));
+  ASSERT_TRUE(DefineClass("Pet", "Pet = {}"));
+  QvObject* pet = CreateObject("QvObject", "Pet");
+  ASSERT_NE(pet->GetScript(), InvalidScriptObj);
   EXPECT_GT(SWIG_Lua_RecordCount(), 0u);
   UnitPortLuaSystem();
   EXPECT_EQ(SWIG_Lua_RecordCount(), 0u);
   EXPECT_EQ(QvClass::GetClassInfoResponsor(), nullptr);
   EXPECT_EQ(g_pScriptEngine, nullptr);
   EXPECT_FALSE(CreateObject("QvObject")->AttachScriptComponent("Pet", 1));
+  // The instances went with the state.
+  EXPECT_EQ(pet->GetScript(), InvalidScriptObj);
+  EXPECT_EQ(AsScriptComponent(pet->FindComponent("Pet"))->GetScript(), InvalidScriptObj);
+  EXPECT_EQ(GetScriptClass("Pet"), InvalidScriptObj);
 }
 
 }  // namespace

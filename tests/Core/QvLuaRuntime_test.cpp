@@ -185,7 +185,7 @@ TEST_F(BindingRuntime, NamesAndScriptValues) {
   EXPECT_EQ(Eval("return A.NameText('Hero') .. A.NameText(12) .. A.NameText(nil) .. A.NameText({})"),
             "Hero12(invalid)(invalid)");
   EXPECT_EQ(Eval("local n = A.MakeName('hero') return swig_type(n) .. ' ' .. n:GetString() .. ' ' .. A.NameText(n)"),
-            "nsQV::TName *|QvName * Hero (invalid)");  // names keep their first text; a name userdata has no text
+            "nsQV::TName *|QvName * Hero Hero");  // names keep their first text; a name value is taken as itself
 
   int top = lua_gettop(L);
   EXPECT_EQ(Eval("kept = {answer = 42} A.Keep(1, kept) return A.Kept() == kept"), "true");

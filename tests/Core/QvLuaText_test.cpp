@@ -145,7 +145,8 @@ TEST_F(QvLuaTextTest, CyclesAreCutAndSharedTablesCopied) {
 
 TEST_F(QvLuaTextTest, TablesTooDeepToReadBackAreCut) {
   testing::internal::CaptureStdout();
-  std::string text = Save("(function() local t = {} local c = t for i = 1, 500 do c.n = {} c = c.n end return t end)()");
+  std::string text =
+      Save("(function() local t = {} local c = t for i = 1, 500 do c.n = {} c = c.n end return t end)()");
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("nested too deeply"), std::string::npos);
   EXPECT_EQ(Load("return " + text), "ok");

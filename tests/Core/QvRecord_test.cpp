@@ -441,6 +441,40 @@ TEST_F(RecordTest, CyclesAreWrittenClonedAndComparedWithoutEnd) {
   EXPECT_TRUE(*clone == *a);
 }
 
+TEST_F(RecordTest, RecordsNestNoDeeperThanTheReaderAllows) {
+  QvClass* k = Script("Link");
+  k->AddProperty("next", "Object", 1, "Base");
+  k->RefreshVersion();
+  QvObject* head = k->ConstructObject();
+  AttachToGCRoot(head);
+  QvObject* tail = head;
+  for (int i = 0; i < 80; ++i) {
+    QvObject* link = k->ConstructObject();
+    Put<QvObject*>(tail, "next", link);
+    tail = link;
+  }
+  testing::internal::CaptureStdout();
+  const auto bytes = Write([&](QvSerializer& w) { w.DumpObject(head); });
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("nested too deep"), std::string::npos);
+  QvBinReader reader(Stream(bytes));
+  QvObject* copy = reader.LoadObject();
+  int depth = 0;
+  for (QvObject* link = copy; link; link = Get<QvObject*>(link, "next")) ++depth;
+  EXPECT_EQ(depth, 64);
+  EXPECT_EQ(reader.GetCurPos(), bytes.size());
+
+  // A hand-made record nesting past the bound is refused, not followed.
+  std::vector<uint8_t> deep = U32(0);
+  for (int i = 0; i < 100; ++i) {
+    deep = Cat({Text(k->GetName().GetString()), U32(0), U32(0), Text(""), U32(uint32_t(deep.size())), deep, U32(0)});
+  }
+  testing::internal::CaptureStdout();
+  QvBinReader deepReader(Stream(deep));
+  deepReader.LoadObject();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("nest too deep"), std::string::npos);
+  EXPECT_LE(deepReader.GetCurPos(), deep.size());
+}
+
 TEST_F(RecordTest, DeclarationsThatCannotHoldAValueAreRefused) {
   QvClass* k = Script("Bad");
   testing::internal::CaptureStdout();
@@ -517,6 +551,11 @@ TEST_F(RecordTest, EveryListTypeAddsSetsGetsAndRemovesItems) {
   const uint32_t ySlot = y->GetIndex();
   objects->Clear();
   EXPECT_EQ(GetObjectByIdx(ySlot), nullptr);
+  QvObject* z = CreateObject("QvObject");
+  const uint32_t zSlot = z->GetIndex();
+  objects->AddItem(nullptr, z);
+  EXPECT_EQ(objects->DelItem(0), 0u);  // a removed item is released
+  EXPECT_EQ(GetObjectByIdx(zSlot), nullptr);
 
   // A list that no descriptor initialised refuses item calls.
   auto* bare = static_cast<QvInts*>(CreateObject("QvInts"));

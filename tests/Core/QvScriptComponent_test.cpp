@@ -176,7 +176,8 @@ TEST_F(QvScriptComponentTest, MissingAndFailingMethodsAreLoggedEveryTime) {
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("[CoreError] Invoke lua class [Quiet] function [Create] Failed! "), std::string::npos) << log;
   EXPECT_NE(log.find("bad start"), std::string::npos) << log;
-  const std::string missingTick = "[CoreError] Invoke lua class [Quiet] function [Tick] Failed, because this isn't function!!!";
+  const std::string missingTick =
+      "[CoreError] Invoke lua class [Quiet] function [Tick] Failed, because this isn't function!!!";
   size_t first = log.find(missingTick);
   ASSERT_NE(first, std::string::npos) << log;
   EXPECT_NE(log.find(missingTick, first + 1), std::string::npos) << log;
@@ -240,6 +241,29 @@ TEST_F(QvScriptComponentTest, HooksSeeInstanceAndTableAndTheirErrorsAreCaught) {
   EXPECT_EQ(Lua("return c ~= u and c.hp == 42 and getmetatable(c) == Unit"), "true");
   EXPECT_EQ(ScriptLog(), "default:true sub:42");
   DestroyObject(copy);
+}
+
+TEST_F(QvScriptComponentTest, InstancesTravelInsideObjectRecords) {
+  ASSERT_TRUE(DefineClass("Enemy", kEnemy));
+  QvObject* enemy = CreateObject("QvObject", "Enemy");
+  SetGlobalRef("e", enemy->GetScript());
+  Lua("e.hp = 42 e.loot = {gold = 3}");
+  QvDataBuffer buffer;
+  QvBinWriter writer(&buffer);
+  ASSERT_TRUE(writer.DumpObject(enemy));
+  ExpectEmptyStack();
+
+  QvBinReader reader(&buffer);
+  QvObject* copy = reader.LoadObject();
+  ExpectEmptyStack();
+  ASSERT_NE(copy, nullptr);
+  QvScriptComponent* component = Component(copy, "Enemy");
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(copy->GetScript(), component->GetScript());
+  SetGlobalRef("c", copy->GetScript());
+  EXPECT_EQ(Lua("return c ~= e and c.hp .. ' ' .. c.loot.gold .. ' ' .. c:Version()"), "42 3 1");
+  Frame();
+  EXPECT_EQ(ScriptLog(), "Create:42 Create:42");
 }
 
 TEST_F(QvScriptComponentTest, SavedTextsAreDataOnly) {

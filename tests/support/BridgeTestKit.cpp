@@ -3,17 +3,12 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "Core/QvCore_LuaWrap.h"
 #include "Core/QvFileSystem.h"
-#include "Core/QvLuaBind.h"
 #include "Core/QvMainLoop.h"
 #include "Core/QvPropertyTypes.h"
 #include "Core/QvVector.h"
 
-QV_LUA_TYPE(nsQV::QvObject, "nsQV::QvObject *|QvObject *")
-QV_LUA_DERIVED_TYPE(nsQV::QvClass, "nsQV::QvClass *|QvClass *", nsQV::QvObject)
-QV_LUA_DERIVED_TYPE(nsQV::QvComponent, "nsQV::QvComponent *|QvComponent *", nsQV::QvObject)
-QV_LUA_DERIVED_TYPE(nsQV::QvScriptComponent, "nsQV::QvScriptComponent *|QvScriptComponent *", nsQV::QvComponent)
-QV_LUA_TYPE(nsQV::Vec3, "nsQV::Vec3 *|Vec3 *")
 QV_LUA_TYPE(qvtest::FaultyValue, "qvtest::FaultyValue *|FaultyValue *")
 
 namespace qvtest {

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Core/QvPropertyList.h"
+#include "Core/QvPropertyVersion.h"
+
 namespace qvtest {
 
 namespace {
@@ -185,14 +188,18 @@ void ObjectTest::SetUp() {
   Trace().clear();
 }
 
-// Everything but classes and their descriptors goes, so the leak checker sees a clean exit.
+// Everything but classes with their descriptors and versions, and property lists, goes (their
+// classes and owners take those along), so the leak checker sees a clean exit.
 void ObjectTest::TearDown() {
   EnableDeferredDestroyObject(false);
   DestroyPendingObjects();
   for (uint32_t i = GetObjectCount(); i-- > 0;) {
     QvObject* object = GetObjectByIdx(i);
-    if (!object || object->GetNativeClass()->Is(QvClass::StaticGetNativeClassName()) ||
-        object->GetNativeClass()->Is(QvProperty::StaticGetNativeClassName())) {
+    if (!object) continue;
+    const QvClass* native = object->GetNativeClass();
+    if (native->Is(QvClass::StaticGetNativeClassName()) || native->Is(QvProperty::StaticGetNativeClassName()) ||
+        native->Is(QvPropertyVersion::StaticGetNativeClassName()) ||
+        native->Is(QvPropertyList::StaticGetNativeClassName())) {
       continue;
     }
     ActrualDestroyObject(object);
