@@ -1,8 +1,9 @@
 // Object, component, descriptor, property-version and class records read from arbitrary bytes,
 // over a script class with a value of every kind (arrays, lists, object references, components)
 // whose records were written under an older layout as well as the current one. The reader stays
-// inside its stream, a failed read leaves the failure mark and no object, and an object read
-// whole writes a record that reads back into an object writing the very same bytes.
+// inside its stream, a failed read leaves the failure mark and no object, an object read whole
+// writes a record that reads back into an object writing the very same bytes, and destroying
+// what was read leaves no object of it behind.
 //
 // Class records register the class they describe for the rest of the process, as loading does.
 //
@@ -187,6 +188,19 @@ Bytes Record(uint8_t selector, QvObject* object) {
   });
 }
 
+// Whether the bytes name the class of classes anywhere (names ignore ASCII case): only then may
+// reading leave objects behind, the classes it registered.
+bool MayHoldClassRecord(const uint8_t* data, size_t size) {
+  static const char kClass[] = "qvclass";
+  const size_t n = sizeof kClass - 1;
+  for (size_t at = 0; at + n <= size; ++at) {
+    size_t i = 0;
+    while (i < n && (data[at + i] | 0x20) == kClass[i]) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -198,6 +212,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t selector = data[0] % kSelectors;
+  const uint32_t live = GetLiveObjectCount();
   QvDataBuffer stream;
   qvfuzz::Fill(stream, data + 1, size - 1);
   QvBinReader reader(&stream);
@@ -219,5 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Destroy(copy);
   }
   Destroy(object);
+  // Whatever was read, in whole or in part, went with what was destroyed.
+  QV_ASSERT(GetLiveObjectCount() == live || MayHoldClassRecord(data, size));
   return 0;
 }
