@@ -2,7 +2,7 @@
 
 #include <sys/utsname.h>
 
-#include <cstring>
+#include <cstdio>
 
 namespace nsQV {
 
@@ -21,8 +21,7 @@ const char* MachineName() {
   static char s_szMachine[sizeof(utsname::machine)];
   utsname info;
   if (uname(&info) == 0) {
-    std::strncpy(s_szMachine, info.machine, sizeof s_szMachine - 1);
-    s_szMachine[sizeof s_szMachine - 1] = 0;
+    snprintf(s_szMachine, sizeof s_szMachine, "%s", info.machine);
   }
   return s_szMachine;
 }
