@@ -216,6 +216,29 @@ TEST_F(RecordTest, RecordsSavedUnderAnOlderLayoutReadIntoTheCurrentOne) {
   }
 }
 
+TEST_F(RecordTest, ValuesFindTheirPlacesAfterDeclarationsMovedThemSinceTheRefresh) {
+  // Version 0 places a at slot 0 and b at slot 1. Removing a moves b to slot 0 before the
+  // object is written; adding z to the parent moves b back to slot 1 and puts z at slot 0
+  // before it is read. No refresh runs in between.
+  QvClass* base = Script("Base");
+  QvClass* k = Script("K", base->GetName().GetString());
+  k->AddProperty("a", "int", 1, "Base");
+  k->AddProperty("b", "int", 1, "Base");
+  k->RefreshVersion();
+  k->DelProperty("a");
+  QvObject* saved = k->ConstructObject();
+  Put(saved, "b", 7);
+  const auto bytes = Write([&](QvSerializer& w) { w.DumpObject(saved); });
+  base->AddProperty("z", "int", 1, "Base");
+  QvBinReader reader(Stream(bytes));
+  QvObject* loaded = reader.LoadObject();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FALSE(reader.IsFailed());
+  EXPECT_EQ(reader.GetCurPos(), bytes.size());
+  EXPECT_EQ(Get<int>(loaded, "b"), 7);
+  EXPECT_EQ(Get<int>(loaded, "z"), 0);
+}
+
 TEST_F(RecordTest, UnchangedRefreshesKeepTheObjectTableAndChainsRoundTrip) {
   QvClass* k = Script("K");
   k->AddProperty("a", "int", 1, "Base");
