@@ -727,3 +727,33 @@ TEST_F(RecordTest, UpdateAllInstancesPropertyKeepsValuesAndGivesNewOnesTheDefaul
 }
 
 }  // namespace
+
+TEST_F(RecordTest, AListDescriptorWhoseElementIsNoDescriptorLeavesNothingBehind) {
+  QvClass* k = Script("K");
+  ASSERT_TRUE(k->AddPropertyList("items", "int", 1, "Base"));
+  QvProperty* items = k->FindProperty("items");
+  const auto bytes = Write([&](QvSerializer& w) { w << items; });
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find("QvIntProperty");
+  ASSERT_NE(at, std::string::npos);
+  uint32_t size = 0;  // of the block holding the element's record
+  std::memcpy(&size, bytes.data() + at - 8, 4);
+  // The stored element becomes an object of another kind, as a damaged record would have it:
+  // one the collector counts and one it ignores.
+  for (const char* kind : {"QvObject", "QvPropertyVersion"}) {
+    SCOPED_TRACE(kind);
+    QvObject* stray = CreateObject(kind);
+    const auto element = Write([&](QvSerializer& w) { w.DumpObject(stray); });
+    ActrualDestroyObject(stray);
+    const auto damaged = Cat({std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(at) - 8),
+                              U32(uint32_t(element.size())), element,
+                              std::vector<uint8_t>(bytes.begin() + long(at) - 4 + size, bytes.end())});
+    const uint32_t live = GetLiveObjectCount();
+    QvBinReader reader(Stream(damaged));
+    QvProperty* read = nullptr;
+    reader << read;
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(GetLiveObjectCount(), live);
+    EXPECT_TRUE(Collect());
+  }
+}
