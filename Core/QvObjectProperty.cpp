@@ -158,7 +158,12 @@ void QvObjectProperty::ReadCell(QvSerializer& reader, QvObject* owner, QvObject*
   DropValue(owner, old);
   QvObject* object = nullptr;
   reader << object;
-  if (object && !owner) {  // nothing could hold it
+  // Nothing could hold it without an owner. Under a collected owner, nothing would ever destroy
+  // an object the collector does not count (a component that belongs to no owner, a descriptor,
+  // a list); a class read here is registered and stays.
+  const bool uncounted = object && owner && owner->CheckFlags(QVOF_GC) && !object->CheckFlags(QVOF_GC) &&
+                         object->GetNativeClass() != QvClass::StaticGetNativeClass();
+  if (object && (!owner || uncounted)) {
     ActrualDestroyObject(object);
     return;
   }
