@@ -267,7 +267,7 @@ bool QvListProperty::CustomSerialize(QvSerializer& serializer) {
     m_pPropType = nullptr;  // not a descriptor; whatever it is, the list has no element
     if (element->CheckFlags(QVOF_GC)) {
       DropObjectRef(element, this);
-    } else {
+    } else if (element->GetNativeClass() != QvClass::StaticGetNativeClass()) {  // a class read is registered
       ActrualDestroyObject(element);
     }
     return false;
