@@ -164,7 +164,11 @@ void QvObjectProperty::ReadCell(QvSerializer& reader, QvObject* owner, QvObject*
   const bool uncounted = object && owner && owner->CheckFlags(QVOF_GC) && !object->CheckFlags(QVOF_GC) &&
                          object->GetNativeClass() != QvClass::StaticGetNativeClass();
   if (object && (!owner || uncounted)) {
-    ActrualDestroyObject(object);
+    if (object->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
+      DestroyVersionChain(static_cast<QvPropertyVersion*>(object));  // with the older ones it read
+    } else {
+      ActrualDestroyObject(object);
+    }
     return;
   }
   cell = object;

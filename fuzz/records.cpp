@@ -126,12 +126,17 @@ void Start() {
   QvProperty* prop = g_pRich->FindProperty("label");
   QvPropertyVersion* version = g_pRich->m_pPropertyVersion;
   QvObject* classRecord = g_pRich;
+  // References to objects the collector does not count.
+  QvObject* uncounted = RichInstance();
+  InternalSetPropValue(uncounted, "ref", component, 0);
+  static_cast<QvObjects*>(uncounted->GetPropertyList("objs"))->AddItem(uncounted, version);
   g_Seeds = {
       Tagged(kObject, oldRecord),
       Tagged(kIntoLive, oldRecord),
       Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(rich); })),
       Tagged(kIntoLive, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(rich); })),
       Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(plain); })),
+      Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(uncounted); })),
       Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(holder); })),
       Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w << classRecord; })),
       Tagged(kComponent, qvfuzz::Write([&](QvSerializer& w) { w << component; })),

@@ -9,18 +9,21 @@ using namespace proptest;
 namespace {
 
 // An object reference may point at something the collector does not count, such as another
-// object's component or a descriptor. Read back, such a record makes an object that belongs
-// to nothing: it must not outlive the read.
+// object's component, a descriptor or a property version. Read back, such a record makes an
+// object that belongs to nothing: it must not outlive the read.
 TEST_F(PropertyTest, UncountedObjectsReadIntoReferencesDoNotOutliveTheRead) {
   QvClass* k = QvClass::CreateClassObject("UncountedRefHolder", "QvObject");
   k->AddProperty("ref", "Object", 1, "Base");
   k->AddPropertyList("objs", "Object", 1, "Base");
   k->AddProperty("after", "int", 1, "Base");
   k->RefreshVersion();
+  k->AddProperty("late", "int", 1, "Base");
+  k->RefreshVersion();
+  ASSERT_NE(k->m_pPropertyVersion->m_pPrevVersion, nullptr);
   QvObject* other = CreateObject("QvObject");
   QvComponent* component = other->AddObjectComponent("OtherComp", 0);
   ASSERT_NE(component, nullptr);
-  QvObject* referents[] = {component, k->FindProperty("after")};
+  QvObject* referents[] = {component, k->FindProperty("after"), k->m_pPropertyVersion};
   for (QvObject* referent : referents) {
     SCOPED_TRACE(referent->GetClassName().GetString());
     QvObject* holder = k->ConstructObject();
