@@ -265,10 +265,15 @@ QvListProperty::~QvListProperty() { nsQV::DestroyObject(m_pPropType); }
 bool QvListProperty::CustomSerialize(QvSerializer& serializer) {
   if (!QvObjectProperty::CustomSerialize(serializer) || serializer.IsWriter() || !m_pPropType) return true;
   // The cell was read as an object value: look at what it is before using it as a descriptor.
-  const QvObject* element;
+  QvObject* element;
   std::memcpy(&element, &m_pPropType, sizeof element);
   if (!element->GetNativeClass()->Is(QvProperty::StaticGetNativeClassName())) {
     m_pPropType = nullptr;  // not a descriptor; whatever it is, the list has no element
+    if (element->CheckFlags(QVOF_GC)) {
+      DropObjectRef(element, this);
+    } else if (element->GetNativeClass() != QvClass::StaticGetNativeClass()) {  // a class read is registered
+      ActrualDestroyObject(element);
+    }
     return false;
   }
   m_pPropType->m_nDim = m_pPropType->m_nSerializeCount = 1;
