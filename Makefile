@@ -5,8 +5,10 @@ CMAKE_FLAGS ?=
 RELEASE := build/release
 ASAN := build/asan
 TSAN := build/tsan
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 20
 
-.PHONY: all deps configure build test test-release test-asan test-tsan bench run clean
+.PHONY: all deps configure build test test-release test-asan test-tsan bench fuzz run clean
 
 all: build
 
@@ -39,6 +41,16 @@ test-tsan: deps $(TSAN)/build.ninja
 	ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure --no-tests=error
 
 test: test-release test-asan
+
+# libFuzzer harnesses of the file readers, each run FUZZ_SECONDS over the seeds it writes itself
+# (clang; not part of `make test`).
+$(FUZZ)/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
+	  -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+fuzz: deps $(FUZZ)/build.ninja
+	cmake --build $(FUZZ) -j $(JOBS)
+	@bash scripts/run-fuzzers $(FUZZ) $(FUZZ_SECONDS)
 
 bench: build
 	@set -e; for b in $(RELEASE)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done

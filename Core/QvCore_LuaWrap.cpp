@@ -96,11 +96,12 @@ std::string Vec3ToString(const Vec3& v) { return Format("(%f,%f,%f)", v.x, v.y, 
 
 void QvLuaStamp(const QvObject* object, unsigned& slot, unsigned& serial) {
   slot = object->GetIndex();
-  serial = 0;
+  serial = object->GetSerial();
 }
 
-bool QvLuaAlive(const QvObject* object, unsigned slot, unsigned) {
-  return slot < GetObjectCount() && GetObjectByIdx(slot) == object;
+// The table holds only live objects, so the serial is read only once the slot vouches for it.
+bool QvLuaAlive(const QvObject* object, unsigned slot, unsigned serial) {
+  return slot < GetObjectCount() && GetObjectByIdx(slot) == object && object->GetSerial() == serial;
 }
 
 int luaopen_QvCore(lua_State* L) {

@@ -17,11 +17,11 @@
 #include "Core/QvObjectProperty.h"
 #include "Core/QvPropertyList.h"
 #include "Core/QvPropertyVersion.h"
-#include "Core/QvValueProperty.h"
 #include "Core/QvScriptComponent.h"
 #include "Core/QvScriptEngine.h"
 #include "Core/QvSerializer.h"
 #include "Core/QvTransform.h"
+#include "Core/QvValueProperty.h"
 
 namespace nsQV {
 
@@ -70,8 +70,6 @@ QV_LUA_FUNCTION_POINTER(QvLoadStreamFileFn, "f_p_q_const__char_p_nsQV__QvIStream
 // Names come back as new QvName values, never as views into the object that holds them.
 template <>
 struct QvLuaIsMarker<TName> : std::true_type {};
-template <>
-struct QvLuaIsMarker<QvLuaValue> : std::true_type {};
 
 }  // namespace nsQV
 

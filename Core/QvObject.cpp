@@ -270,7 +270,9 @@ uint32_t GetObjectCount() { return g_objects.Num(); }
 uint32_t GetLiveObjectCount() { return g_uObjCount; }
 
 void GAddRTObj(QvObject* obj) {
+  static uint32_t s_uNextSerial = 0;
   QV_ASSERT(obj && obj->m_uIndex == INVALID_INDEX);
+  obj->m_uSerial = ++s_uNextSerial;
   if (g_objFreeIdx.Num() > 0) {
     const uint32_t index = g_objFreeIdx.Pop();
     QV_ASSERT(g_objects[index] == NULL);

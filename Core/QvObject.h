@@ -48,6 +48,8 @@ class QvObject {
   QvClass* GetClass() const { return m_pClass; }
   const TName& GetClassName() const;
   uint32_t GetIndex() const { return m_uIndex; }
+  // Tells this object from a later one that reuses its slot and its memory.
+  uint32_t GetSerial() const { return m_uSerial; }
   int GetScript() const { return m_nScriptObj; }
   void SetFlags(uint32_t flags) { m_uObjFlag = flags; }
   void AddFlags(uint32_t flags) { m_uObjFlag |= flags; }
@@ -127,6 +129,7 @@ class QvObject {
   void EndTickWalks();  // the object is going: walks of it in progress stop
   void DestroyRemainingComponents();
 
+  uint32_t m_uSerial = 0;          // set when the object enters the table
   uint32_t m_uValueNum = 0;        // entries in m_ppValues
   uint32_t m_uPendingSlot = 0;     // the object's entry in the deferred-destruction queue
   TickWalk* m_pTickWalk = nullptr;  // the innermost walk of the ticked list in progress

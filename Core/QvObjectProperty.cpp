@@ -158,8 +158,17 @@ void QvObjectProperty::ReadCell(QvSerializer& reader, QvObject* owner, QvObject*
   DropValue(owner, old);
   QvObject* object = nullptr;
   reader << object;
-  if (object && !owner) {  // nothing could hold it
-    ActrualDestroyObject(object);
+  // Nothing could hold it without an owner. Under a collected owner, nothing would ever destroy
+  // an object the collector does not count (a component that belongs to no owner, a descriptor,
+  // a list); a class read here is registered and stays.
+  const bool uncounted = object && owner && owner->CheckFlags(QVOF_GC) && !object->CheckFlags(QVOF_GC) &&
+                         object->GetNativeClass() != QvClass::StaticGetNativeClass();
+  if (object && (!owner || uncounted)) {
+    if (object->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
+      DestroyVersionChain(static_cast<QvPropertyVersion*>(object));  // with the older ones it read
+    } else {
+      ActrualDestroyObject(object);
+    }
     return;
   }
   cell = object;
@@ -256,10 +265,15 @@ QvListProperty::~QvListProperty() { nsQV::DestroyObject(m_pPropType); }
 bool QvListProperty::CustomSerialize(QvSerializer& serializer) {
   if (!QvObjectProperty::CustomSerialize(serializer) || serializer.IsWriter() || !m_pPropType) return true;
   // The cell was read as an object value: look at what it is before using it as a descriptor.
-  const QvObject* element;
+  QvObject* element;
   std::memcpy(&element, &m_pPropType, sizeof element);
   if (!element->GetNativeClass()->Is(QvProperty::StaticGetNativeClassName())) {
     m_pPropType = nullptr;  // not a descriptor; whatever it is, the list has no element
+    if (element->CheckFlags(QVOF_GC)) {
+      DropObjectRef(element, this);
+    } else if (element->GetNativeClass() != QvClass::StaticGetNativeClass()) {  // a class read is registered
+      ActrualDestroyObject(element);
+    }
     return false;
   }
   m_pPropType->m_nDim = m_pPropType->m_nSerializeCount = 1;

@@ -96,10 +96,16 @@ TEST_F(QvCoreModule, ObjectsAreFoundByNameAndDestroyedOnesAreRefused) {
             "true");
   EXPECT_EQ(Eval("return hero:GetName():GetString() .. ' ' .. tostring(hero:GetScript())"), "Hero nil");
   EXPECT_EQ(Eval("return swig_equals(C.GetObjectByIdx(hero:GetIndex()), hero)"), "true");
+  const std::string heroSlot = Eval("return hero:GetIndex()");
   EXPECT_EQ(Eval("C.EnableDeferredDestroyObject(false) C.DestroyObject(hero) C.EnableDeferredDestroyObject(true)"
                  " return C.FindObject('Hero')"),
             "nil");
   EXPECT_EQ(Eval("return hero:GetName()"), "error: Error in QvObject_GetName (arg 1), object has been destroyed");
+  // A newer object takes the freed slot (and, from the plain allocator, the same memory): it is
+  // still not the object the script held.
+  EXPECT_EQ(Eval("ghost = C.CreateObject('QvComponent') return ghost:GetIndex()"), heroSlot);
+  EXPECT_EQ(Eval("return hero:GetName()"), "error: Error in QvObject_GetName (arg 1), object has been destroyed");
+  EXPECT_EQ(Eval("local n = ghost:GetName():GetString() C.DestroyObject(ghost) return n"), "");
   EXPECT_EQ(Eval("return C.LoadObject('Nobody')"),
             "error: Error in nsQV::LoadObject (C++ exception: no object is registered as Nobody)");
   EXPECT_EQ(Eval("return C.GetObjectByIdx(4000000000)").substr(0, 40), "error: Error in nsQV::GetObjectByIdx (C+");

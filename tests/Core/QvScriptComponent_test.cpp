@@ -350,6 +350,30 @@ TEST_F(QvScriptComponentTest, ReloadKeepsStateThroughRestoreField) {
   EXPECT_EQ(ScriptLog(), "Destroy:5 Destroy:5 Destroy:7 Destroy:7");
 }
 
+TEST_F(QvScriptComponentTest, ReloadSkipsComponentsDestroyedWhileItRuns) {
+  ASSERT_TRUE(DefineClass("Enemy", kEnemy));
+  EnableDeferredDestroyObject(false);
+  static QvObject* s_pVictim = nullptr;
+  QvObject* first = CreateObject("QvObject", "Enemy");
+  s_pVictim = CreateObject("QvObject", "Enemy");
+  SetGlobalRef("a", first->GetScript());
+  SetGlobalRef("b", s_pVictim->GetScript());
+  Lua("a.hp = 1 b.hp = 2");
+  lua_pushcfunction(L, [](lua_State*) {
+    if (s_pVictim) DestroyObject(s_pVictim);
+    s_pVictim = nullptr;
+    return 0;
+  });
+  lua_setglobal(L, "KillOther");
+  // The first old instance's "Destroy" takes the second component away before its turn.
+  Lua("function Enemy:Destroy() log[#log + 1] = 'Destroy:' .. self.hp if self.hp == 1 then KillOther() end end");
+  ReloadScript("Enemy");
+  ExpectEmptyStack();
+  EXPECT_EQ(ScriptLog(), "Destroy:1 Destroy:2 Destroy:1");
+  EXPECT_NE(first->GetScript(), InvalidScriptObj);
+  EnableDeferredDestroyObject(true);
+}
+
 TEST_F(QvScriptComponentTest, ReloadRelinksTheOtherInstancesIntoTheNewMainTable) {
   ASSERT_TRUE(DefineClass("Body", "Body = {}"));
   ASSERT_TRUE(DefineClass("Brain", "Brain = {}"));

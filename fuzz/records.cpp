@@ -1,0 +1,245 @@
+// Object, component, descriptor, property-version and class records read from arbitrary bytes,
+// over a script class with a value of every kind (arrays, lists, object references, components)
+// whose records were written under an older layout as well as the current one. The reader stays
+// inside its stream, a failed read leaves the failure mark and no object, an object read whole
+// writes a record that reads back into an object writing the very same bytes, and destroying
+// what was read leaves no object of it behind.
+//
+// Class records register the class they describe for the rest of the process, as loading does.
+//
+// Input: a selector byte (which record operator reads, or reading into a live object), then
+// the record.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Core/QvClass.h"
+#include "Core/QvComponent.h"
+#include "Core/QvGC.h"
+#include "Core/QvObjectProperty.h"
+#include "Core/QvPropertyList.h"
+#include "Core/QvPropertyTypes.h"
+#include "Core/QvPropertyVersion.h"
+#include "Core/QvValueProperty.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace nsQV;
+using qvfuzz::Bytes;
+
+namespace {
+
+enum Selector : uint8_t { kObject, kComponent, kProperty, kVersion, kIntoLive, kSelectors };
+
+QvClass* g_pRich = nullptr;
+
+bool IsClass(const QvObject* object) { return object->GetNativeClass() == QvClass::StaticGetNativeClass(); }
+
+// A class that holds one of everything, its first layout saved in an instance's record before
+// the layout changes.
+Bytes BuildRichClass() {
+  QvClass* k = QvClass::CreateClassObject("FuzzRich", "QvObject");
+  k->AddProperty("n", "int", 3, "Base");
+  k->AddProperty("gone", "float", 1, "Base");
+  k->AddProperty("shrinks", "int", 4, "Base");
+  k->AddProperty("retyped", "int", 1, "Base");
+  k->RefreshVersion();
+  QvObject* old = k->ConstructObject();
+  for (uint32_t i = 0; i < 4; ++i) InternalSetPropValue(old, "shrinks", int(i + 1), i);
+  InternalSetPropValue(old, "retyped", 5, 0);
+  const Bytes oldRecord = qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(old); });
+  ActrualDestroyObject(old);
+
+  k->DelProperty("gone");
+  k->ModifyProperty("shrinks", "int", 2, "Base");
+  k->ModifyProperty("retyped", "float", 1, "Base");
+  k->AddProperty("label", "name", 2, "Base");
+  k->AddProperty("flag", "bool", 1, "Base");
+  k->AddProperty("b", "byte", 1, "Base");
+  k->AddProperty("u", "uint", 1, "Base");
+  k->AddProperty("big", "int64", 1, "Base");
+  k->AddProperty("speed", "float", 1, "Base");
+  k->AddProperty("at", "vec3", 1, "Base");
+  k->AddProperty("fn", "function", 1, "Base");
+  k->AddProperty("ref", "Object", 1, "Base");
+  k->AddPropertyList("items", "int", 1, "Base");
+  k->AddPropertyList("names", "name", 1, "Base");
+  k->AddPropertyList("points", "vec3", 1, "Base");
+  k->AddPropertyList("objs", "Object", 1, "Base");
+  k->AddComponentProperty("part", "QvComponent", "Base", 0, 1);
+  k->RefreshVersion();
+  g_pRich = k;
+  return oldRecord;
+}
+
+QvObject* RichInstance() {
+  QvObject* rich = g_pRich->ConstructObject();
+  rich->SetName("rich");
+  InternalSetPropValue(rich, "n", 7, 1);
+  InternalSetPropValue(rich, "label", TName("hello"), 0);
+  InternalSetPropValue(rich, "flag", true, 0);
+  InternalSetPropValue(rich, "big", 1ull << 40, 0);
+  InternalSetPropValue(rich, "speed", 2.5f, 0);
+  InternalSetPropValue(rich, "at", Vec3(1, 2, 3), 0);
+  InternalSetPropValue(rich, "ref", CreateObject("QvObject"), 0);
+  static_cast<QvInts*>(rich->GetPropertyList("items"))->AddItem(5);
+  static_cast<QvNames*>(rich->GetPropertyList("names"))->AddItem("first");
+  static_cast<QvVec3s*>(rich->GetPropertyList("points"))->AddItem(Vec3(4, 5, 6));
+  static_cast<QvObjects*>(rich->GetPropertyList("objs"))->AddItem(rich, CreateObject("QvObject"));
+  return rich;
+}
+
+Bytes Tagged(uint8_t selector, const Bytes& record) {
+  Bytes seed(1, selector);
+  seed.insert(seed.end(), record.begin(), record.end());
+  return seed;
+}
+
+std::vector<Bytes> g_Seeds;
+
+const std::vector<Bytes>& Seeds() { return g_Seeds; }
+
+// The object table's storage goes at exit before the leak check runs: what is alive then stays
+// reachable from here.
+void KeepAliveObjectsReachable() {
+  static auto* alive = new std::vector<QvObject*>;
+  for (uint32_t i = 0; i < GetObjectCount(); ++i) {
+    if (QvObject* object = GetObjectByIdx(i)) alive->push_back(object);
+  }
+}
+
+void Start() {
+  QvObject::GInitArrays();
+  InitPropertyClasses();
+  const bool collecting = InitGC();
+  QV_ASSERT(collecting);
+  EnableDeferredDestroyObject(false);
+  std::atexit(KeepAliveObjectsReachable);
+  const Bytes oldRecord = BuildRichClass();
+
+  QvObject* rich = RichInstance();
+  QvObject* plain = CreateObject("QvObject");
+  plain->SetName("Foo");
+  QvObject* holder = CreateObject("QvObject");
+  QvComponent* component = holder->AddObjectComponent("QvComponent", 2);
+  QvProperty* prop = g_pRich->FindProperty("label");
+  QvPropertyVersion* version = g_pRich->m_pPropertyVersion;
+  QvObject* classRecord = g_pRich;
+  // References to objects the collector does not count.
+  QvObject* uncounted = RichInstance();
+  InternalSetPropValue(uncounted, "ref", component, 0);
+  static_cast<QvObjects*>(uncounted->GetPropertyList("objs"))->AddItem(uncounted, version);
+  g_Seeds = {
+      Tagged(kObject, oldRecord),
+      Tagged(kIntoLive, oldRecord),
+      Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(rich); })),
+      Tagged(kIntoLive, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(rich); })),
+      Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(plain); })),
+      Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(uncounted); })),
+      Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(holder); })),
+      Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w << classRecord; })),
+      Tagged(kComponent, qvfuzz::Write([&](QvSerializer& w) { w << component; })),
+      Tagged(kProperty, qvfuzz::Write([&](QvSerializer& w) { w << prop; })),
+      Tagged(kVersion, qvfuzz::Write([&](QvSerializer& w) { w << version; })),
+  };
+}
+
+// Reads one record with the operator the selector names; null when none was read.
+QvObject* ReadRecord(QvSerializer& reader, uint8_t selector) {
+  switch (selector) {
+    case kComponent: {
+      QvComponent* component = nullptr;
+      reader << component;
+      return component;
+    }
+    case kProperty: {
+      QvProperty* prop = nullptr;
+      reader << prop;
+      return prop;
+    }
+    case kVersion: {
+      QvPropertyVersion* version = nullptr;
+      reader << version;
+      return version;
+    }
+    case kIntoLive: {
+      QvObject* object = g_pRich->ConstructObject();
+      reader << object;
+      return object;
+    }
+    default:
+      return reader.LoadObject();
+  }
+}
+
+void Destroy(QvObject* object) {
+  if (object == nullptr || IsClass(object)) return;  // a class read stays registered
+  if (object->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
+    DestroyVersionChain(static_cast<QvPropertyVersion*>(object));
+  } else {
+    ActrualDestroyObject(object);
+  }
+}
+
+Bytes Record(uint8_t selector, QvObject* object) {
+  return qvfuzz::Write([&](QvSerializer& w) {
+    if (selector == kVersion) {
+      auto* version = static_cast<QvPropertyVersion*>(object);
+      w << version;
+    } else {
+      w.DumpObject(object);
+    }
+  });
+}
+
+// Whether the bytes name the class of classes anywhere (names ignore ASCII case): only then may
+// reading leave objects behind, the classes it registered.
+bool MayHoldClassRecord(const uint8_t* data, size_t size) {
+  static const char kClass[] = "qvclass";
+  const size_t n = sizeof kClass - 1;
+  for (size_t at = 0; at + n <= size; ++at) {
+    size_t i = 0;
+    while (i < n && (data[at + i] | 0x20) == kClass[i]) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Start();
+  qvfuzz::WriteSeedsIfAsked(Seeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t selector = data[0] % kSelectors;
+  const uint32_t live = GetLiveObjectCount();
+  QvDataBuffer stream;
+  qvfuzz::Fill(stream, data + 1, size - 1);
+  QvBinReader reader(&stream);
+  QvObject* object = ReadRecord(reader, selector);
+  QV_ASSERT(reader.GetCurPos() <= stream.GetSize());
+  if (reader.IsFailed()) {
+    QV_ASSERT(reader.GetCurPos() + 1 >= stream.GetSize());
+    QV_ASSERT(object == nullptr || selector == kIntoLive);
+  }
+  if (object && !reader.IsFailed() && !IsClass(object) && selector != kIntoLive) {
+    // Written again, read again and written once more: the two records are the same bytes.
+    const Bytes first = Record(selector, object);
+    QvDataBuffer again;
+    qvfuzz::Fill(again, first.data(), first.size());
+    QvBinReader second(&again);
+    QvObject* copy = ReadRecord(second, selector);
+    QV_ASSERT(copy != nullptr && !second.IsFailed() && second.GetCurPos() == first.size());
+    QV_ASSERT(Record(selector, copy) == first);
+    Destroy(copy);
+  }
+  Destroy(object);
+  // Whatever was read, in whole or in part, went with what was destroyed.
+  QV_ASSERT(GetLiveObjectCount() == live || MayHoldClassRecord(data, size));
+  return 0;
+}

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "Core/QvComponent.h"
+#include "PropertyFixture.h"
+
+using namespace nsQV;
+using namespace proptest;
+
+namespace {
+
+// An object reference may point at something the collector does not count, such as another
+// object's component, a descriptor or a property version. Read back, such a record makes an
+// object that belongs to nothing: it must not outlive the read.
+TEST_F(PropertyTest, UncountedObjectsReadIntoReferencesDoNotOutliveTheRead) {
+  QvClass* k = QvClass::CreateClassObject("UncountedRefHolder", "QvObject");
+  k->AddProperty("ref", "Object", 1, "Base");
+  k->AddPropertyList("objs", "Object", 1, "Base");
+  k->AddProperty("after", "int", 1, "Base");
+  k->RefreshVersion();
+  k->AddProperty("late", "int", 1, "Base");
+  k->RefreshVersion();
+  ASSERT_NE(k->m_pPropertyVersion->m_pPrevVersion, nullptr);
+  QvObject* other = CreateObject("QvObject");
+  QvComponent* component = other->AddObjectComponent("OtherComp", 0);
+  ASSERT_NE(component, nullptr);
+  QvObject* referents[] = {component, k->FindProperty("after"), k->m_pPropertyVersion};
+  for (QvObject* referent : referents) {
+    SCOPED_TRACE(referent->GetClassName().GetString());
+    QvObject* holder = k->ConstructObject();
+    ASSERT_TRUE(InternalSetPropValue(holder, "ref", referent, 0));
+    ASSERT_TRUE(static_cast<QvObjects*>(holder->GetPropertyList("objs"))->AddItem(holder, referent));
+    ASSERT_TRUE(InternalSetPropValue(holder, "after", 42, 0));
+    const auto bytes = Write([&](QvSerializer& w) { w.DumpObject(holder); });
+
+    const uint32_t live = GetLiveObjectCount();
+    QvBinReader reader(Stream(bytes));
+    QvObject* loaded = reader.LoadObject();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(reader.IsFailed());
+    EXPECT_EQ(reader.GetCurPos(), bytes.size());
+    QvObject* ref = component;
+    EXPECT_TRUE(InternalGetPropValue(loaded, "ref", ref, 0));
+    EXPECT_EQ(ref, nullptr);
+    int after = 0;
+    EXPECT_TRUE(InternalGetPropValue(loaded, "after", after, 0));
+    EXPECT_EQ(after, 42);
+    ActrualDestroyObject(loaded);
+    EXPECT_EQ(GetLiveObjectCount(), live);
+    EXPECT_EQ(other->FindComponent("OtherComp"), component);  // the original is untouched
+    ActrualDestroyObject(holder);
+  }
+}
+
+}  // namespace
