@@ -26,6 +26,19 @@ void EraseMapEntry(uint64_t key, const QvComponent* component) {
 }
 }  // namespace
 
+// Ticks and removals may attach, remove, re-sort or destroy components, and with deferral off
+// destroy the component being ticked or its owner. A walk runs over the live list until the
+// list first changes; from then on it runs over the list as it was, ticking only entries still
+// in the live list as the same attachment (a new component can take a destroyed one's address).
+// A walk whose object was destroyed stops without touching it again.
+struct QvObject::TickWalk {
+  explicit TickWalk(QvObject* object) : outer(object->m_pTickWalk) { object->m_pTickWalk = this; }
+  TickWalk* outer;
+  bool changed = false;
+  bool gone = false;
+  std::vector<std::pair<QvComponent*, uint64_t>> saved;
+};
+
 QV_IMPLEMENT_CLASS(QvComponent)
 
 void QvComponent::RegisteProperties() {
@@ -126,8 +139,10 @@ QvComponent* QvObject::FindComponent(const TName& name) const {
 }
 
 // Components go one at a time, each taken from the live list: destroying one may destroy
-// another at once, so a list taken beforehand could hold freed components.
+// another at once, so a list taken beforehand could hold freed components. It may destroy this
+// object too, which ends the removal.
 void QvObject::RemoveObjectComponent(const TName& name) {
+  TickWalk walk(this);
   BeforeTickedListChange();
   for (uint32_t i = m_lTickedComponents.Num(); i-- > 0;) {
     if (m_lTickedComponents[i]->GetName() == name) m_lTickedComponents.Remove(i);
@@ -139,15 +154,18 @@ void QvObject::RemoveObjectComponent(const TName& name) {
     QvComponent* component = *it;
     component->Detach();
     DestroyObject(component);
+    if (walk.gone) return;
   }
   RemoveComponent(this, name);
   SortComponent();
+  m_pTickWalk = walk.outer;
 }
 
 void QvObject::RemoveComponent(QvObject* object, const TName& name) { g_mComponents.erase(ComponentKey(name, object)); }
 
 void QvObject::RemoveAllComponent() {
   if (m_lComponents.Num() == 0 && m_lTickedComponents.Num() == 0) return;
+  TickWalk walk(this);
   BeforeTickedListChange();
   m_lTickedComponents.Empty(m_lTickedComponents.m_uMaxNum);
   while (m_lComponents.Num() > 0) {
@@ -159,7 +177,9 @@ void QvObject::RemoveAllComponent() {
     } else {
       DestroyObject(component);
     }
+    if (walk.gone) return;
   }
+  m_pTickWalk = walk.outer;
 }
 
 void QvObject::SortComponent() {
@@ -182,19 +202,6 @@ void QvObject::InitNativeLists() {
   }
 }
 
-
-// Ticks may attach, remove, re-sort or destroy components, and with deferral off destroy the
-// component being ticked or its owner. A walk runs over the live list until the list first
-// changes; from then on it runs over the list as it was, ticking only entries still in the live
-// list as the same attachment (a new component can take a destroyed one's address). A walk whose
-// object was destroyed stops without touching it again.
-struct QvObject::TickWalk {
-  explicit TickWalk(QvObject* object) : outer(object->m_pTickWalk) { object->m_pTickWalk = this; }
-  TickWalk* outer;
-  bool changed = false;
-  bool gone = false;
-  std::vector<std::pair<QvComponent*, uint64_t>> saved;
-};
 
 void QvObject::BeforeTickedListChange() {
   for (TickWalk* walk = m_pTickWalk; walk && !walk->changed; walk = walk->outer) {

@@ -142,6 +142,30 @@ TEST_F(QvComponentTest, ComponentDestroyingASiblingAsItGoes) {
   }
 }
 
+// With deferral off a removed component's destruction can destroy its owner at once; the
+// removal must stop there.
+TEST_F(QvComponentTest, RemovalStopsAtAnOwnerItsComponentDestroyed) {
+  EnableDeferredDestroyObject(false);
+  for (bool all : {true, false}) {
+    Trace().clear();
+    TestObject::s_nDestroyed = 0;
+    QvObject* owner = NewOwner("owner");
+    Attach(owner, "avenger", 0)->m_pfnOnDestroy = [](TestComp*) {
+      DestroyObject(FindObject("owner"));
+      Trace().push_back("owner gone:" + std::to_string(TestObject::s_nDestroyed));
+    };
+    Attach(owner, "bystander", 0);
+    RegisteObject(owner);
+    if (all) {
+      owner->RemoveAllComponent();
+    } else {
+      owner->RemoveObjectComponent("avenger");
+    }
+    EXPECT_EQ(TestObject::s_nDestroyed, 1);
+    EXPECT_EQ(Trace(), (Strings{"destroy:bystander", "owner gone:1", "destroy:avenger"}));
+  }
+}
+
 TEST_F(QvComponentTest, OwnerTakesEvenUnlistedComponentsWithIt) {
   EnableDeferredDestroyObject(false);
   QvObject* owner = NewOwner("owner");
