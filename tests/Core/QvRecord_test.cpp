@@ -739,12 +739,16 @@ TEST_F(RecordTest, AListDescriptorWhoseElementIsNoDescriptorLeavesNothingBehind)
   uint32_t size = 0;  // of the block holding the element's record
   std::memcpy(&size, bytes.data() + at - 8, 4);
   // The stored element becomes an object of another kind, as a damaged record would have it:
-  // one the collector counts and one it ignores.
-  for (const char* kind : {"QvObject", "QvPropertyVersion"}) {
-    SCOPED_TRACE(kind);
-    QvObject* stray = CreateObject(kind);
+  // one the collector counts, and a chain of versions, which it ignores.
+  QvObject* plain = CreateObject("QvObject");
+  QvClass* chained = Script("Chained");
+  chained->AddProperty("a", "int", 1, "Base");
+  chained->RefreshVersion();
+  chained->AddProperty("b", "int", 1, "Base");
+  chained->RefreshVersion();
+  for (QvObject* stray : {plain, static_cast<QvObject*>(chained->m_pPropertyVersion)}) {
+    SCOPED_TRACE(stray->GetClassName().GetString());
     const auto element = Write([&](QvSerializer& w) { w.DumpObject(stray); });
-    ActrualDestroyObject(stray);
     const auto damaged = Cat({std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(at) - 8),
                               U32(uint32_t(element.size())), element,
                               std::vector<uint8_t>(bytes.begin() + long(at) - 4 + size, bytes.end())});
