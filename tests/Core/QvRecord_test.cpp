@@ -328,6 +328,17 @@ TEST_F(RecordTest, ClassRecordsLoadOnceUnderTheirParentAndReachTheHook) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(Write([&](QvSerializer& w) { EXPECT_FALSE(w.DumpObject(nativeClass)); }), U32(0));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("CoreError"), std::string::npos);
+
+  // A descriptor record of a class that does not exist ends the read: how far it went is unknown.
+  std::vector<uint8_t> unknown = renamed;
+  const size_t own = std::string(unknown.begin(), unknown.end()).rfind("QvNameProperty");
+  ASSERT_NE(own, std::string::npos);
+  unknown[own + 6] = 'X';
+  testing::internal::CaptureStdout();
+  QvBinReader unknownReader(Stream(unknown));
+  EXPECT_EQ(unknownReader.LoadObject(), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("CoreError"), std::string::npos);
+  EXPECT_TRUE(unknownReader.IsFailed());
 }
 
 TEST_F(RecordTest, ObjectReferencesAreCountedThroughSetReplaceClearAndReads) {
