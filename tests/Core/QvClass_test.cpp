@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/QvLog.h"
+#include "Core/QvValueProperty.h"
 #include "support/ObjectTestKit.h"
 
 using namespace nsQV;
@@ -130,11 +131,20 @@ TEST_F(QvClassTest, LookupStopsAtANonInheritableDescriptor) {
             TestObject::StaticGetNativeClass()->FindNativeProperty("Value"));
 }
 
+// The stand-in int descriptor is a class of its own name: the real descriptors can be made
+// beside it, and it still reads as an int descriptor.
+TEST_F(QvClassTest, StandInDescriptorSharesTheProcessWithTheRealOne) {
+  QvClass* real = QvIntProperty::StaticGetNativeClass();
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(real->GetName(), TName("QvIntProperty"));
+  EXPECT_TRUE(TestIntProperty::StaticGetNativeClass()->Is(real));
+}
+
 TEST_F(QvClassTest, ConstructionBuildsValuesParentFirstWithDefaults) {
   QvClass* base = Script("Base", "QvObject");
   QvClass* leaf = Script("Leaf", "Base");
   static_cast<TestIntProperty*>(base->AddProperty("p", "testint", 1, "Base"))->m_DefaultValue = 7;
-  static_cast<TestIntProperty*>(leaf->AddProperty("q", "QvIntProperty", 2, "Base"))->m_DefaultValue = 9;
+  static_cast<TestIntProperty*>(leaf->AddProperty("q", "TestIntProperty", 2, "Base"))->m_DefaultValue = 9;
   QvObject* object = leaf->ConstructObject();
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->GetNativeClass(), QvObject::StaticGetNativeClass());
