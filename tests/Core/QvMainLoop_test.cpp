@@ -131,7 +131,11 @@ TEST(Input, ClearingKeepsHeldButtonsAndThePointer) {
     SetMouseWheel(3);
     MousePos = Vec2(10, 20);
     MouseDelta = Vec2(1, 2);
+    SetSingleTouch(IA_MOVE);
+    SetSingleTouchTapCount(2);
     ClearKeyMouseAction();
+    EXPECT_EQ(GetSingleTouch(), IA_NONE);
+    EXPECT_EQ(GetSingleTouchTapCount(), 0);
     EXPECT_EQ(GetMouseButton(EMB_RIGHT), c.after) << c.before;
     EXPECT_EQ(GetKey('a'), IA_NONE);
     EXPECT_EQ(MouseWheel, 0);
