@@ -57,6 +57,15 @@ void ReadBlock(QvSerializer& serializer, Fn&& fn) {
   fn(inner);
 }
 
+// Destroys an object a read made that nothing keeps; a version goes with the older ones it read.
+void DiscardRead(QvObject* object) {
+  if (object->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
+    DestroyVersionChain(static_cast<QvPropertyVersion*>(object));
+  } else {
+    ActrualDestroyObject(object);
+  }
+}
+
 void SkipBlock(QvSerializer& serializer) {
   uint32_t size = 0;
   serializer << size;
@@ -164,11 +173,7 @@ void QvObjectProperty::ReadCell(QvSerializer& reader, QvObject* owner, QvObject*
   const bool uncounted = object && owner && owner->CheckFlags(QVOF_GC) && !object->CheckFlags(QVOF_GC) &&
                          object->GetNativeClass() != QvClass::StaticGetNativeClass();
   if (object && (!owner || uncounted)) {
-    if (object->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
-      DestroyVersionChain(static_cast<QvPropertyVersion*>(object));  // with the older ones it read
-    } else {
-      ActrualDestroyObject(object);
-    }
+    DiscardRead(object);
     return;
   }
   cell = object;
@@ -272,7 +277,7 @@ bool QvListProperty::CustomSerialize(QvSerializer& serializer) {
     if (element->CheckFlags(QVOF_GC)) {
       DropObjectRef(element, this);
     } else if (element->GetNativeClass() != QvClass::StaticGetNativeClass()) {  // a class read is registered
-      ActrualDestroyObject(element);
+      DiscardRead(element);
     }
     return false;
   }

@@ -382,7 +382,11 @@ bool QvClass::CustomSerialize(QvSerializer& serializer) {
       QvProperty* prop = nullptr;
       serializer << prop;
       read = prop != nullptr;
-      if (prop) m_lProperties.push_back(prop);
+      if (prop) {
+        m_lProperties.push_back(prop);
+      } else {
+        FailReader(serializer);  // how far its record went is unknown
+      }
     }
   }
   uint32_t functionCount = uint32_t(m_lFunctions.size());

@@ -328,6 +328,17 @@ TEST_F(RecordTest, ClassRecordsLoadOnceUnderTheirParentAndReachTheHook) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(Write([&](QvSerializer& w) { EXPECT_FALSE(w.DumpObject(nativeClass)); }), U32(0));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("CoreError"), std::string::npos);
+
+  // A descriptor record of a class that does not exist ends the read: how far it went is unknown.
+  std::vector<uint8_t> unknown = renamed;
+  const size_t own = std::string(unknown.begin(), unknown.end()).rfind("QvNameProperty");
+  ASSERT_NE(own, std::string::npos);
+  unknown[own + 6] = 'X';
+  testing::internal::CaptureStdout();
+  QvBinReader unknownReader(Stream(unknown));
+  EXPECT_EQ(unknownReader.LoadObject(), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("CoreError"), std::string::npos);
+  EXPECT_TRUE(unknownReader.IsFailed());
 }
 
 TEST_F(RecordTest, ObjectReferencesAreCountedThroughSetReplaceClearAndReads) {
@@ -739,12 +750,16 @@ TEST_F(RecordTest, AListDescriptorWhoseElementIsNoDescriptorLeavesNothingBehind)
   uint32_t size = 0;  // of the block holding the element's record
   std::memcpy(&size, bytes.data() + at - 8, 4);
   // The stored element becomes an object of another kind, as a damaged record would have it:
-  // one the collector counts and one it ignores.
-  for (const char* kind : {"QvObject", "QvPropertyVersion"}) {
-    SCOPED_TRACE(kind);
-    QvObject* stray = CreateObject(kind);
+  // one the collector counts, and a chain of versions, which it ignores.
+  QvObject* plain = CreateObject("QvObject");
+  QvClass* chained = Script("Chained");
+  chained->AddProperty("a", "int", 1, "Base");
+  chained->RefreshVersion();
+  chained->AddProperty("b", "int", 1, "Base");
+  chained->RefreshVersion();
+  for (QvObject* stray : {plain, static_cast<QvObject*>(chained->m_pPropertyVersion)}) {
+    SCOPED_TRACE(stray->GetClassName().GetString());
     const auto element = Write([&](QvSerializer& w) { w.DumpObject(stray); });
-    ActrualDestroyObject(stray);
     const auto damaged = Cat({std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(at) - 8),
                               U32(uint32_t(element.size())), element,
                               std::vector<uint8_t>(bytes.begin() + long(at) - 4 + size, bytes.end())});
