@@ -152,6 +152,17 @@ void QvObjectProperty::SetValues(QvObject* owner, void* value, const void* sourc
   for (uint32_t i = 0, n = std::min(count, m_nDim); i < n; ++i) SetValue(owner, value, objects[i], i);
 }
 
+namespace {
+// An object a record made that nothing holds; a property version goes with the older ones it read.
+void DestroyUnheld(QvObject* object) {
+  if (object->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
+    DestroyVersionChain(static_cast<QvPropertyVersion*>(object));
+  } else {
+    ActrualDestroyObject(object);
+  }
+}
+}  // namespace
+
 void QvObjectProperty::ReadCell(QvSerializer& reader, QvObject* owner, QvObject*& cell) {
   QvObject* old = cell;
   cell = nullptr;
@@ -164,11 +175,7 @@ void QvObjectProperty::ReadCell(QvSerializer& reader, QvObject* owner, QvObject*
   const bool uncounted = object && owner && owner->CheckFlags(QVOF_GC) && !object->CheckFlags(QVOF_GC) &&
                          object->GetNativeClass() != QvClass::StaticGetNativeClass();
   if (object && (!owner || uncounted)) {
-    if (object->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
-      DestroyVersionChain(static_cast<QvPropertyVersion*>(object));  // with the older ones it read
-    } else {
-      ActrualDestroyObject(object);
-    }
+    DestroyUnheld(object);
     return;
   }
   cell = object;
@@ -265,10 +272,16 @@ QvListProperty::~QvListProperty() { nsQV::DestroyObject(m_pPropType); }
 bool QvListProperty::CustomSerialize(QvSerializer& serializer) {
   if (!QvObjectProperty::CustomSerialize(serializer) || serializer.IsWriter() || !m_pPropType) return true;
   // The cell was read as an object value: look at what it is before using it as a descriptor.
-  const QvObject* element;
+  QvObject* element;
   std::memcpy(&element, &m_pPropType, sizeof element);
   if (!element->GetNativeClass()->Is(QvProperty::StaticGetNativeClassName())) {
-    m_pPropType = nullptr;  // not a descriptor; whatever it is, the list has no element
+    // Not a descriptor: the list has no element, and the cell was all that held what was read.
+    m_pPropType = nullptr;
+    if (element->CheckFlags(QVOF_GC)) {
+      DropObjectRef(element, this);
+    } else if (element->GetNativeClass() != QvClass::StaticGetNativeClass()) {
+      DestroyUnheld(element);
+    }
     return false;
   }
   m_pPropType->m_nDim = m_pPropType->m_nSerializeCount = 1;
