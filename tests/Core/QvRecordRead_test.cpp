@@ -54,7 +54,7 @@ TEST_F(PropertyTest, UncountedObjectsReadIntoReferencesDoNotOutliveTheRead) {
 }  // namespace
 
 // A list descriptor's element cell holding anything but a descriptor makes the record fail;
-// what the cell read must go with it.
+// what the cell read must go with the descriptor, however far the record got.
 TEST_F(PropertyTest, ADamagedListDescriptorLeavesNothingOfItsElementBehind) {
   QvClass* k = QvClass::CreateClassObject("DamagedListHolder", "QvObject");
   ASSERT_TRUE(k->AddPropertyList("items", "int", 1, "Base"));
@@ -67,10 +67,14 @@ TEST_F(PropertyTest, ADamagedListDescriptorLeavesNothingOfItsElementBehind) {
   const auto bytes = Write([&](QvSerializer& w) { w << record; });
   list->m_pPropType = element;
 
-  const uint32_t live = GetLiveObjectCount();
-  QvBinReader reader(Stream(bytes));
-  QvProperty* read = nullptr;
-  reader << read;
-  EXPECT_EQ(read, nullptr);
-  EXPECT_EQ(GetLiveObjectCount(), live);
+  // Whole, the record fails once the element is looked at; cut short, before that.
+  for (size_t cut : {size_t(0), size_t(1)}) {
+    SCOPED_TRACE(cut);
+    const uint32_t live = GetLiveObjectCount();
+    QvBinReader reader(Stream(std::vector<uint8_t>(bytes.begin(), bytes.end() - cut)));
+    QvProperty* read = nullptr;
+    reader << read;
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(GetLiveObjectCount(), live);
+  }
 }
