@@ -31,12 +31,21 @@ QvClass* CreateReflectedClass(QvClass*& slot, const TName& name, QvClass* (*pare
 }
 
 namespace {
-// Every object bound to the class or to a class below it.
+// Every object bound to the class or to a class below it, slot by slot: making or releasing
+// values on the way creates and destroys objects, and can move the table.
 template <typename Fn>
 void ForEachInstance(const QvClass* pClass, Fn&& fn) {
-  for (QvObject* object : g_objects) {
+  for (uint32_t i = 0; i < g_objects.Num(); ++i) {
+    QvObject* object = g_objects[i];
     if (object && object->m_pClass && object->m_pClass->Is(pClass)) fn(object);
   }
+}
+
+// The values an object of the class has when it is in step with the class's layout.
+uint32_t LayoutValueNum(const QvClass* pClass) {
+  uint32_t num = 0;
+  for (const QvClass* c : pClass->m_lInheritanceClasses) num += uint32_t(c->m_lProperties.size());
+  return num;
 }
 
 bool IsClassObject(const QvObject* object) {
@@ -162,9 +171,18 @@ void QvClass::SetParent(const TName& parentName) {
              parentName.GetString());
     return;
   }
-  // Instances are laid out for the old chain: their values go and come back as defaults.
   std::vector<QvObject*> instances;
   ForEachInstance(this, [&](QvObject* object) { instances.push_back(object); });
+  // Objects reach their native members through their class's chain: it must keep their native
+  // class in it.
+  for (const QvObject* object : instances) {
+    if (!parent->Is(object->GetNativeClass())) {
+      WriteLog("CoreError", "Class [%s] cann't derive from [%s]: it has objects of [%s]", GetName().GetString(),
+               parentName.GetString(), object->GetNativeClassName().GetString());
+      return;
+    }
+  }
+  // Instances are laid out for the old chain: their values go and come back as defaults.
   for (QvObject* object : instances) object->m_pClass->ClearPropertyValues(object);
 
   if (m_strParent.IsValid()) Unlink();
@@ -334,6 +352,7 @@ void QvClass::InsertInstanceValue(QvProperty* prop) {
   const uint32_t offset = uint32_t(prop->m_nOffset);
   ForEachInstance(this, [&](QvObject* object) {
     const uint32_t num = object->m_uValueNum;
+    if (num == LayoutValueNum(object->m_pClass)) return;  // made on the way, with the new layout
     QV_ASSERT(offset <= num);
     void** values = static_cast<void**>(realloc(object->m_ppValues, (num + 1) * sizeof(void*)));
     QV_ASSERT(values);
@@ -346,6 +365,7 @@ void QvClass::InsertInstanceValue(QvProperty* prop) {
 
 void QvClass::RemoveInstanceValue(QvProperty* prop, uint32_t offset) {
   ForEachInstance(this, [&](QvObject* pObj) {
+    if (pObj->m_uValueNum == LayoutValueNum(pObj->m_pClass)) return;  // made on the way, with the new layout
     QV_ASSERT(pObj->m_ppValues);
     QV_ASSERT(offset < pObj->m_uValueNum);
     void* value = pObj->m_ppValues[offset];
@@ -492,8 +512,7 @@ QvObject* QvClass::ConstructObject() {
 }
 
 void QvClass::InitPropertyValues(QvObject* object) {
-  uint32_t num = 0;
-  for (const QvClass* c : m_lInheritanceClasses) num += uint32_t(c->m_lProperties.size());
+  const uint32_t num = LayoutValueNum(this);
   if (num == 0) return;
   void** values = static_cast<void**>(calloc(num, sizeof(void*)));
   QV_ASSERT(values);

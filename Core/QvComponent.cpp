@@ -125,31 +125,35 @@ QvComponent* QvObject::FindComponent(const TName& name) const {
   return it == g_mComponents.end() ? nullptr : it->second;
 }
 
+// Components go one at a time, each taken from the live list: destroying one may destroy
+// another at once, so a list taken beforehand could hold freed components.
 void QvObject::RemoveObjectComponent(const TName& name) {
   BeforeTickedListChange();
   for (uint32_t i = m_lTickedComponents.Num(); i-- > 0;) {
     if (m_lTickedComponents[i]->GetName() == name) m_lTickedComponents.Remove(i);
   }
-  std::vector<QvComponent*> removed;
-  for (QvComponent* component : m_lComponents) {
-    if (component->GetName() == name) removed.push_back(component);
+  for (;;) {
+    auto it = std::find_if(m_lComponents.begin(), m_lComponents.end(),
+                           [&](const QvComponent* component) { return component->GetName() == name; });
+    if (it == m_lComponents.end()) break;
+    QvComponent* component = *it;
+    component->Detach();
+    DestroyObject(component);
   }
-  for (QvComponent* component : removed) component->Detach();
   RemoveComponent(this, name);
   SortComponent();
-  for (QvComponent* component : removed) DestroyObject(component);
 }
 
 void QvObject::RemoveComponent(QvObject* object, const TName& name) { g_mComponents.erase(ComponentKey(name, object)); }
 
 void QvObject::RemoveAllComponent() {
   if (m_lComponents.Num() == 0 && m_lTickedComponents.Num() == 0) return;
-  const QvTArray<QvComponent*> components = m_lComponents;
-  for (QvComponent* component : components) component->Detach();  // none may reach back into this object
   BeforeTickedListChange();
   m_lTickedComponents.Empty(m_lTickedComponents.m_uMaxNum);
-  // A dying owner takes its components with it at once, queued or not.
-  for (QvComponent* component : components) {
+  while (m_lComponents.Num() > 0) {
+    QvComponent* component = m_lComponents[0];
+    component->Detach();  // it must not reach back into this object
+    // A dying owner takes its components with it at once, queued or not.
     if (m_bDestroying) {
       ActrualDestroyObject(component);
     } else {
@@ -178,19 +182,17 @@ void QvObject::InitNativeLists() {
   }
 }
 
-void QvObject::Tick() {
-  TickComponents();
-  CustomTick();
-  CallBackScriptFunc(SFF_TICK);
-}
 
-// Ticks may attach, remove, re-sort or destroy components. A walk runs over the live list until
-// the list first changes; from then on it runs over the list as it was, ticking only entries
-// still in the live list as the same attachment (a new component can take a destroyed one's
-// address).
+// Ticks may attach, remove, re-sort or destroy components, and with deferral off destroy the
+// component being ticked or its owner. A walk runs over the live list until the list first
+// changes; from then on it runs over the list as it was, ticking only entries still in the live
+// list as the same attachment (a new component can take a destroyed one's address). A walk whose
+// object was destroyed stops without touching it again.
 struct QvObject::TickWalk {
+  explicit TickWalk(QvObject* object) : outer(object->m_pTickWalk) { object->m_pTickWalk = this; }
   TickWalk* outer;
   bool changed = false;
+  bool gone = false;
   std::vector<std::pair<QvComponent*, uint64_t>> saved;
 };
 
@@ -202,11 +204,28 @@ void QvObject::BeforeTickedListChange() {
   }
 }
 
+void QvObject::EndTickWalks() {
+  for (TickWalk* walk = m_pTickWalk; walk; walk = walk->outer) walk->gone = true;
+  m_pTickWalk = nullptr;
+}
+
+void QvObject::Tick() {
+  TickWalk walk(this);
+  WalkTickedComponents(walk);
+  if (!walk.gone) CustomTick();
+  if (!walk.gone) CallBackScriptFunc(SFF_TICK);
+  if (!walk.gone) m_pTickWalk = walk.outer;
+}
+
 void QvObject::TickComponents() {
   if (m_lTickedComponents.Num() == 0) return;  // most components have none: touch nothing more
-  TickWalk walk{m_pTickWalk, false, {}};
-  m_pTickWalk = &walk;
-  for (uint32_t i = 0;; ++i) {
+  TickWalk walk(this);
+  WalkTickedComponents(walk);
+  if (!walk.gone) m_pTickWalk = walk.outer;
+}
+
+void QvObject::WalkTickedComponents(TickWalk& walk) {
+  for (uint32_t i = 0; !walk.gone; ++i) {
     QvComponent* component;
     if (!walk.changed) {
       if (i >= m_lTickedComponents.Num()) break;
@@ -218,7 +237,6 @@ void QvObject::TickComponents() {
     }
     component->Tick();
   }
-  m_pTickWalk = walk.outer;
 }
 
 void QvObject::CallBackScriptFunc(int flag) {

@@ -81,6 +81,7 @@ QvObject::~QvObject() {
       g_PendingDestroyObjects[m_uPendingSlot] == this) {
     g_PendingDestroyObjects[m_uPendingSlot] = nullptr;
   }
+  EndTickWalks();
   ForgetRegistration();
   GRemoveRTObj(this);
   if (m_pClass) m_pClass->ClearPropertyValues(this);

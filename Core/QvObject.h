@@ -125,6 +125,8 @@ class QvObject {
   // Called before the ticked list changes: walks of it in progress keep the list they started on.
   void BeforeTickedListChange();
   struct TickWalk;
+  void WalkTickedComponents(TickWalk& walk);
+  void EndTickWalks();  // the object is going: walks of it in progress stop
   void DestroyRemainingComponents();
 
   uint32_t m_uSerial = 0;          // set when the object enters the table

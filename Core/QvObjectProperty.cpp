@@ -57,6 +57,15 @@ void ReadBlock(QvSerializer& serializer, Fn&& fn) {
   fn(inner);
 }
 
+// Destroys an object a read made that nothing keeps; a version goes with the older ones it read.
+void DiscardRead(QvObject* object) {
+  if (object->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
+    DestroyVersionChain(static_cast<QvPropertyVersion*>(object));
+  } else {
+    ActrualDestroyObject(object);
+  }
+}
+
 void SkipBlock(QvSerializer& serializer) {
   uint32_t size = 0;
   serializer << size;
@@ -152,17 +161,6 @@ void QvObjectProperty::SetValues(QvObject* owner, void* value, const void* sourc
   for (uint32_t i = 0, n = std::min(count, m_nDim); i < n; ++i) SetValue(owner, value, objects[i], i);
 }
 
-namespace {
-// An object a record made that nothing holds; a property version goes with the older ones it read.
-void DestroyUnheld(QvObject* object) {
-  if (object->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
-    DestroyVersionChain(static_cast<QvPropertyVersion*>(object));
-  } else {
-    ActrualDestroyObject(object);
-  }
-}
-}  // namespace
-
 void QvObjectProperty::ReadCell(QvSerializer& reader, QvObject* owner, QvObject*& cell) {
   QvObject* old = cell;
   cell = nullptr;
@@ -175,7 +173,7 @@ void QvObjectProperty::ReadCell(QvSerializer& reader, QvObject* owner, QvObject*
   const bool uncounted = object && owner && owner->CheckFlags(QVOF_GC) && !object->CheckFlags(QVOF_GC) &&
                          object->GetNativeClass() != QvClass::StaticGetNativeClass();
   if (object && (!owner || uncounted)) {
-    DestroyUnheld(object);
+    DiscardRead(object);
     return;
   }
   cell = object;
@@ -278,7 +276,7 @@ void ReleaseElement(QvProperty* const& cell, QvObject* list) {
   if (element->CheckFlags(QVOF_GC)) {
     DropObjectRef(element, list);
   } else if (element->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
-    DestroyVersionChain(static_cast<QvPropertyVersion*>(element));
+    DiscardRead(element);
   } else {
     nsQV::DestroyObject(element);
   }

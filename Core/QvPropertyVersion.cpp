@@ -109,14 +109,29 @@ QvSerializer& Record(QvSerializer& serializer, T*& pointer, bool chain = false) 
   return serializer;
 }
 
-// The class's current descriptor of a dynamic slot: slots run through the inheritance chain,
-// root first, each class's own properties in order.
-QvProperty* SlotDescriptor(const QvObject* object, uint64_t offset) {
+// The class's current descriptor named like a version's, and its dynamic slot. Slots run
+// through the inheritance chain, root first, each class's own properties in order. A version's
+// offsets are the layout's at its last refresh, and declarations since may have moved the
+// values: the slot it names is taken only while it still holds that property.
+QvProperty* CurrentSlot(const QvObject* object, const QvProperty* prop, uint64_t& slot) {
   if (!object->GetClass()) return nullptr;
-  for (const QvClass* c : object->GetClass()->GetInheritanceClasses()) {
+  const std::vector<QvClass*>& classes = object->GetClass()->GetInheritanceClasses();
+  uint64_t offset = prop->m_nOffset;
+  for (const QvClass* c : classes) {
     const std::vector<QvProperty*>& own = c->GetProperties();
-    if (offset < own.size()) return own[offset];
+    if (offset < own.size()) {
+      if (!(own[offset]->GetName() == prop->GetName())) break;
+      slot = prop->m_nOffset;
+      return own[offset];
+    }
     offset -= own.size();
+  }
+  slot = 0;
+  for (const QvClass* c : classes) {
+    for (QvProperty* current : c->GetProperties()) {
+      if (current->GetName() == prop->GetName()) return current;
+      ++slot;
+    }
   }
   return nullptr;
 }
@@ -145,10 +160,10 @@ void WriteBlank(QvSerializer& writer, QvProperty* prop) {
 }
 
 void SerializeDynamic(QvSerializer& serializer, QvObject* object, QvProperty* prop) {
-  void** cell = object->GetDynamicCell(uint32_t(prop->m_nOffset));
-  const bool fits = cell && prop->m_nOffset < object->GetDynamicValueNum() &&
-                    FitsSlot(prop, SlotDescriptor(object, prop->m_nOffset));
-  if (fits) {
+  uint64_t slot = 0;
+  const QvProperty* current = CurrentSlot(object, prop, slot);
+  void** cell = slot < object->GetDynamicValueNum() ? object->GetDynamicCell(uint32_t(slot)) : nullptr;
+  if (cell && FitsSlot(prop, current)) {
     prop->SerializePropertyValue(serializer, cell, false, object);
   } else if (serializer.IsWriter()) {
     WriteBlank(serializer, prop);
@@ -367,7 +382,11 @@ bool QvClass::CustomSerialize(QvSerializer& serializer) {
       QvProperty* prop = nullptr;
       serializer << prop;
       read = prop != nullptr;
-      if (prop) m_lProperties.push_back(prop);
+      if (prop) {
+        m_lProperties.push_back(prop);
+      } else {
+        FailReader(serializer);  // how far its record went is unknown
+      }
     }
   }
   uint32_t functionCount = uint32_t(m_lFunctions.size());

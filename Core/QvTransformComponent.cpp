@@ -151,6 +151,9 @@ bool QvTransformComponent::SetOwner(QvObject* owner, int priority) {
     LeaveList();  // a list would keep pointing at it after the owner link replaced its parent
     m_pParent = static_cast<QvTransformComponent*>(owner);
     m_bOwnerLink = true;
+  } else if (m_bOwnerLink) {  // the link to a former owner, which may be gone by now
+    m_pParent = nullptr;
+    m_bOwnerLink = false;
   }
   return true;
 }

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "Core/QvLog.h"
+#include "Core/QvValueProperty.h"
 #include "support/ObjectTestKit.h"
 
 using namespace nsQV;
 using namespace qvtest;
+
+namespace nsQV {
+extern QvTArray<QvObject*> g_objects;
+}
 
 namespace {
 
@@ -87,6 +92,28 @@ TEST_F(QvClassTest, ParentCycleIsRefusedAndReparentingUnlinks) {
   EXPECT_EQ(leaf->GetInheritanceClasses()[1], other);
 }
 
+// A class with objects keeps deriving from their native classes: their native members are read
+// through its chain.
+TEST_F(QvClassTest, ReparentingKeepsInstancesOnTheirNativeClass) {
+  QvClass* mid = Script("Mid", "TestObject");
+  QvClass* leaf = Script("Leaf", "Mid");
+  QvObject* object = leaf->ConstructObject();
+  testing::internal::CaptureStdout();
+  mid->SetParent("QvComponent");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[CoreError] Class [Mid] cann't derive from [QvComponent]: it has objects of [TestObject]\n");
+  EXPECT_EQ(mid->GetParent(), TestObject::StaticGetNativeClass());
+  EXPECT_TRUE(object->GetClass()->Is(object->GetNativeClass()));
+  QvClass* sub = Script("Sub", "TestObject");
+  sub->ConstructObject();
+  Script("Wider", "QvObject");
+  sub->SetParent("Wider");  // still above the objects' native class: refused as well
+  EXPECT_EQ(sub->GetParent(), TestObject::StaticGetNativeClass());
+  QvClass* empty = Script("Empty", "TestObject");
+  empty->SetParent("QvComponent");  // no objects: free to move
+  EXPECT_EQ(empty->GetParent(), QvComponent::StaticGetNativeClass());
+}
+
 TEST_F(QvClassTest, FindClassAnswersOnlyForClassObjects) {
   QvObject* plain = CreateObject("QvObject");
   plain->SetName("Plain");
@@ -130,11 +157,20 @@ TEST_F(QvClassTest, LookupStopsAtANonInheritableDescriptor) {
             TestObject::StaticGetNativeClass()->FindNativeProperty("Value"));
 }
 
+// The stand-in int descriptor is a class of its own name: the real descriptors can be made
+// beside it, and it still reads as an int descriptor.
+TEST_F(QvClassTest, StandInDescriptorSharesTheProcessWithTheRealOne) {
+  QvClass* real = QvIntProperty::StaticGetNativeClass();
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(real->GetName(), TName("QvIntProperty"));
+  EXPECT_TRUE(TestIntProperty::StaticGetNativeClass()->Is(real));
+}
+
 TEST_F(QvClassTest, ConstructionBuildsValuesParentFirstWithDefaults) {
   QvClass* base = Script("Base", "QvObject");
   QvClass* leaf = Script("Leaf", "Base");
   static_cast<TestIntProperty*>(base->AddProperty("p", "testint", 1, "Base"))->m_DefaultValue = 7;
-  static_cast<TestIntProperty*>(leaf->AddProperty("q", "QvIntProperty", 2, "Base"))->m_DefaultValue = 9;
+  static_cast<TestIntProperty*>(leaf->AddProperty("q", "TestIntProperty", 2, "Base"))->m_DefaultValue = 9;
   QvObject* object = leaf->ConstructObject();
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->GetNativeClass(), QvObject::StaticGetNativeClass());
@@ -332,6 +368,21 @@ TEST_F(QvClassTest, DynamicComponentPropertyGivesEveryInstanceOneComponent) {
   EXPECT_EQ(Trace().size(), 3u);
   DestroyPendingObjects();
   EXPECT_EQ(Trace().size(), 3u);
+}
+
+// Giving instances their values creates objects; the table they are found in grows meanwhile.
+TEST_F(QvClassTest, ComponentPropertyReachesInstancesWhileTheTableGrows) {
+  QvClass* crowd = Script("Crowd", "TestObject");
+  std::vector<QvObject*> instances;
+  while (GetObjectCount() < g_objects.m_uMaxNum || GetLiveObjectCount() < GetObjectCount()) {
+    instances.push_back(crowd->ConstructObject());
+  }
+  EXPECT_TRUE(crowd->AddComponentProperty("gun", "TestComp", "Base", 0, 2));
+  for (QvObject* object : instances) {
+    ASSERT_EQ(object->GetDynamicValueNum(), 1u);
+    ASSERT_NE(object->GetDynamicValue(0), nullptr);
+    ASSERT_EQ(static_cast<QvComponent*>(object->GetDynamicValue(0))->GetOwner(), object);
+  }
 }
 
 TEST_F(QvClassTest, ListPropertiesCarryTheirElementDescriptor) {

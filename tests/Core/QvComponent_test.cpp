@@ -114,6 +114,34 @@ TEST_F(QvComponentTest, OwnerDestroysItsComponentsFirst) {
   EXPECT_EQ(TestObject::s_nDestroyed, 1);
 }
 
+// With deferral off a component's destruction can destroy a sibling at once, and a new object
+// can take the sibling's memory: the owner must not destroy the sibling a second time.
+TEST_F(QvComponentTest, ComponentDestroyingASiblingAsItGoes) {
+  EnableDeferredDestroyObject(false);
+  static QvComponent* s_pSibling;
+  static QvComponent* s_pFresh;
+  for (bool wholeOwner : {true, false}) {
+    Trace().clear();
+    QvObject* owner = NewOwner("owner");
+    Attach(owner, "first", 0)->m_pfnOnDestroy = [](TestComp*) {
+      DestroyObject(s_pSibling);
+      s_pFresh = CreateComponent("TestComp");
+      s_pFresh->SetName("fresh");
+    };
+    s_pSibling = Attach(owner, "second", 0);
+    if (wholeOwner) {
+      DestroyObject(owner);
+    } else {
+      s_pSibling->SetName("first");  // two of one name: removal takes both
+      owner->RemoveObjectComponent("first");
+      EXPECT_EQ(owner->GetComponents().Num(), 0u);
+    }
+    EXPECT_EQ(Trace(), (Strings{"destroy:" + std::string(wholeOwner ? "second" : "first"), "destroy:first"}));
+    EXPECT_EQ(s_pFresh->GetName(), TName("fresh"));
+    DestroyObject(s_pFresh);
+  }
+}
+
 TEST_F(QvComponentTest, OwnerTakesEvenUnlistedComponentsWithIt) {
   EnableDeferredDestroyObject(false);
   QvObject* owner = NewOwner("owner");
@@ -186,6 +214,27 @@ TEST_F(QvComponentTest, TickSurvivesChangesMadeDuringIt) {
   Trace().clear();
   owner->Tick();
   EXPECT_EQ(Trace(), (Strings{"tick:first", "tick:late", "tick:owner"}));
+}
+
+// With deferral off a tick can free the component being ticked or the owner walking its list;
+// neither may be touched again.
+TEST_F(QvComponentTest, TickStopsAtWhatItsOwnTickDestroyed) {
+  EnableDeferredDestroyObject(false);
+  QvObject* owner = NewOwner("owner");
+  Attach(owner, "suicide", 3)->m_pfnOnTick = [](TestComp* self) { DestroyObject(self); };
+  Attach(owner, "killer", 2)->m_pfnOnTick = [](TestComp* self) { DestroyObject(self->GetOwner()); };
+  Attach(owner, "after", 1);
+  owner->Tick();
+  EXPECT_EQ(Trace(), (Strings{"tick:suicide", "destroy:suicide", "tick:killer", "destroy:killer", "destroy:after"}));
+
+  Trace().clear();
+  QvObject* host = NewOwner("host");
+  QvComponent* middle = Attach(host, "middle", 0);
+  Attach(middle, "inner", 0)->m_pfnOnTick = [](TestComp* self) {
+    DestroyObject(static_cast<QvComponent*>(self->GetOwner())->GetOwner());
+  };
+  host->Tick();
+  EXPECT_EQ(Trace(), (Strings{"tick:inner", "destroy:inner", "destroy:middle"}));
 }
 
 TEST_F(QvComponentTest, BoundTickFunctionRunsLastWithTheObject) {

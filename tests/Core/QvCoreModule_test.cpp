@@ -105,7 +105,7 @@ TEST_F(QvCoreModule, ObjectsAreFoundByNameAndDestroyedOnesAreRefused) {
   // still not the object the script held.
   EXPECT_EQ(Eval("ghost = C.CreateObject('QvComponent') return ghost:GetIndex()"), heroSlot);
   EXPECT_EQ(Eval("return hero:GetName()"), "error: Error in QvObject_GetName (arg 1), object has been destroyed");
-  EXPECT_EQ(Eval("return ghost:GetName():GetString()"), "");
+  EXPECT_EQ(Eval("local n = ghost:GetName():GetString() C.DestroyObject(ghost) return n"), "");
   EXPECT_EQ(Eval("return C.LoadObject('Nobody')"),
             "error: Error in nsQV::LoadObject (C++ exception: no object is registered as Nobody)");
   EXPECT_EQ(Eval("return C.GetObjectByIdx(4000000000)").substr(0, 40), "error: Error in nsQV::GetObjectByIdx (C+");

@@ -76,13 +76,20 @@ TEST_F(MainLoopTest, StepsRunInOrderAndNotWhenNestedOrStopped) {
   QvObject* object = CreateObject("QvObject");
   doomed = object->GetIndex();
   DestroyObject(object);
+  // Each step says what the one before it left: Create events, then the queue, then the
+  // callback, then the input cleared.
+  static auto state = [](const char* step) {
+    return std::string(step) + (GetObjectByIdx(doomed) ? ": alive" : ": destroyed") +
+           (GetSingleTouch() == IA_PRESS ? ", touched" : "");
+  };
+  g_ScriptHooks.DeliverCreateEvents = [] { g_Trace.push_back(state("create")); };
   SetMainLoopCallback([] {
-    g_Trace.push_back(GetObjectByIdx(doomed) ? "callback: alive" : "callback: destroyed");
+    g_Trace.push_back(state("callback"));
     MainLoop();  // a script calling in from inside the frame
   });
   SetSingleTouch(IA_PRESS);
   EXPECT_TRUE(FrameAt(1.0));
-  EXPECT_EQ(g_Trace, (std::vector<std::string>{"create", "callback: destroyed"}));
+  EXPECT_EQ(g_Trace, (std::vector<std::string>{"create: alive, touched", "callback: destroyed, touched"}));
   EXPECT_EQ(GetSingleTouch(), IA_NONE);
   SetObjectSystemRunning(false);
   EXPECT_FALSE(FrameAt(2.0));
@@ -124,7 +131,11 @@ TEST(Input, ClearingKeepsHeldButtonsAndThePointer) {
     SetMouseWheel(3);
     MousePos = Vec2(10, 20);
     MouseDelta = Vec2(1, 2);
+    SetSingleTouch(IA_MOVE);
+    SetSingleTouchTapCount(2);
     ClearKeyMouseAction();
+    EXPECT_EQ(GetSingleTouch(), IA_NONE);
+    EXPECT_EQ(GetSingleTouchTapCount(), 0);
     EXPECT_EQ(GetMouseButton(EMB_RIGHT), c.after) << c.before;
     EXPECT_EQ(GetKey('a'), IA_NONE);
     EXPECT_EQ(MouseWheel, 0);

@@ -79,6 +79,18 @@ TEST_F(QvObjectTest, ReferencedCollectableObjectSurvivesUntilItsLastRelease) {
   EXPECT_EQ(holder->m_pRef, nullptr);
 }
 
+// Whatever their slots, teardown frees a holder before the object it holds.
+TEST_F(QvObjectTest, TeardownFreesHoldersBeforeWhatTheyHold) {
+  TestObject* a = NewTest();
+  TestObject* b = NewTest();
+  TestObject* holder = a->GetIndex() < b->GetIndex() ? a : b;
+  ASSERT_TRUE(InternalSetPropValue(holder, "Ref", holder == a ? b : a, 0));
+  TestObject::s_nDestroyed = TestObject::s_nDestroyedWhileHeld = 0;
+  TearDown();
+  EXPECT_EQ(TestObject::s_nDestroyed, 2);
+  EXPECT_EQ(TestObject::s_nDestroyedWhileHeld, 0);
+}
+
 TEST_F(QvObjectTest, ObjectAccessorsRefuseWhatHoldsNoObjects) {
   TestObject* object = NewTest();
   QvObject* out = object;

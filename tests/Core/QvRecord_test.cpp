@@ -216,6 +216,29 @@ TEST_F(RecordTest, RecordsSavedUnderAnOlderLayoutReadIntoTheCurrentOne) {
   }
 }
 
+TEST_F(RecordTest, ValuesFindTheirPlacesAfterDeclarationsMovedThemSinceTheRefresh) {
+  // Version 0 places a at slot 0 and b at slot 1. Removing a moves b to slot 0 before the
+  // object is written; adding z to the parent moves b back to slot 1 and puts z at slot 0
+  // before it is read. No refresh runs in between.
+  QvClass* base = Script("Base");
+  QvClass* k = Script("K", base->GetName().GetString());
+  k->AddProperty("a", "int", 1, "Base");
+  k->AddProperty("b", "int", 1, "Base");
+  k->RefreshVersion();
+  k->DelProperty("a");
+  QvObject* saved = k->ConstructObject();
+  Put(saved, "b", 7);
+  const auto bytes = Write([&](QvSerializer& w) { w.DumpObject(saved); });
+  base->AddProperty("z", "int", 1, "Base");
+  QvBinReader reader(Stream(bytes));
+  QvObject* loaded = reader.LoadObject();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FALSE(reader.IsFailed());
+  EXPECT_EQ(reader.GetCurPos(), bytes.size());
+  EXPECT_EQ(Get<int>(loaded, "b"), 7);
+  EXPECT_EQ(Get<int>(loaded, "z"), 0);
+}
+
 TEST_F(RecordTest, UnchangedRefreshesKeepTheObjectTableAndChainsRoundTrip) {
   QvClass* k = Script("K");
   k->AddProperty("a", "int", 1, "Base");
@@ -305,6 +328,17 @@ TEST_F(RecordTest, ClassRecordsLoadOnceUnderTheirParentAndReachTheHook) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(Write([&](QvSerializer& w) { EXPECT_FALSE(w.DumpObject(nativeClass)); }), U32(0));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("CoreError"), std::string::npos);
+
+  // A descriptor record of a class that does not exist ends the read: how far it went is unknown.
+  std::vector<uint8_t> unknown = renamed;
+  const size_t own = std::string(unknown.begin(), unknown.end()).rfind("QvNameProperty");
+  ASSERT_NE(own, std::string::npos);
+  unknown[own + 6] = 'X';
+  testing::internal::CaptureStdout();
+  QvBinReader unknownReader(Stream(unknown));
+  EXPECT_EQ(unknownReader.LoadObject(), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("CoreError"), std::string::npos);
+  EXPECT_TRUE(unknownReader.IsFailed());
 }
 
 TEST_F(RecordTest, ObjectReferencesAreCountedThroughSetReplaceClearAndReads) {
@@ -704,3 +738,37 @@ TEST_F(RecordTest, UpdateAllInstancesPropertyKeepsValuesAndGivesNewOnesTheDefaul
 }
 
 }  // namespace
+
+TEST_F(RecordTest, AListDescriptorWhoseElementIsNoDescriptorLeavesNothingBehind) {
+  QvClass* k = Script("K");
+  ASSERT_TRUE(k->AddPropertyList("items", "int", 1, "Base"));
+  QvProperty* items = k->FindProperty("items");
+  const auto bytes = Write([&](QvSerializer& w) { w << items; });
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find("QvIntProperty");
+  ASSERT_NE(at, std::string::npos);
+  uint32_t size = 0;  // of the block holding the element's record
+  std::memcpy(&size, bytes.data() + at - 8, 4);
+  // The stored element becomes an object of another kind, as a damaged record would have it:
+  // one the collector counts, and a chain of versions, which it ignores.
+  QvObject* plain = CreateObject("QvObject");
+  QvClass* chained = Script("Chained");
+  chained->AddProperty("a", "int", 1, "Base");
+  chained->RefreshVersion();
+  chained->AddProperty("b", "int", 1, "Base");
+  chained->RefreshVersion();
+  for (QvObject* stray : {plain, static_cast<QvObject*>(chained->m_pPropertyVersion)}) {
+    SCOPED_TRACE(stray->GetClassName().GetString());
+    const auto element = Write([&](QvSerializer& w) { w.DumpObject(stray); });
+    const auto damaged = Cat({std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(at) - 8),
+                              U32(uint32_t(element.size())), element,
+                              std::vector<uint8_t>(bytes.begin() + long(at) - 4 + size, bytes.end())});
+    const uint32_t live = GetLiveObjectCount();
+    QvBinReader reader(Stream(damaged));
+    QvProperty* read = nullptr;
+    reader << read;
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(GetLiveObjectCount(), live);
+    EXPECT_TRUE(Collect());
+  }
+}

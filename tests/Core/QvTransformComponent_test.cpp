@@ -281,6 +281,25 @@ TEST_F(TransformTest, OwnerLinkLapsesWhenTheComponentLeavesItsOwner) {
   EXPECT_EQ(GetObjectByIdx(slot), nullptr);
 }
 
+TEST_F(TransformTest, AnOwnerLinkEndsWhenTheComponentJoinsAnOwnerThatIsNoTransform) {
+  EnableDeferredDestroyObject(true);
+  auto n = Tree({{"root", "owner"}});
+  TracedTransform *root = n["root"], *owner = n["owner"];
+  TracedTransform* t = New("t");
+  owner->AddObjectComponent(t);
+  owner->RemoveObjectComponent("t");  // queued: it may still be given to another owner
+  QvObject* plain = CreateObject("QvObject");
+  ASSERT_EQ(plain->AddObjectComponent(t), t);
+  EXPECT_EQ(t->GetParent(), nullptr);
+  // Nothing above t ticks it but plain: the root may go under it.
+  t->Attach(root);
+  EXPECT_EQ(root->GetParent(), t);
+  EXPECT_EQ(Children(t), (Names{"root"}));
+  ActrualDestroyObject(owner);  // at once: nothing may still lead to it
+  EXPECT_EQ(Ticks(plain), (Names{"t", "root"}));
+  DestroyPendingObjects();
+}
+
 TEST_F(TransformTest, RecordHoldsTheLocalPlacementOnly) {
   TracedTransform* parent = New("parent");
   QvTransformComponent* t = static_cast<QvTransformComponent*>(CreateComponent("QvTransformComponent"));

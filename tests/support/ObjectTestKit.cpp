@@ -25,21 +25,6 @@ void ReleaseRef(QvObject* dependent, QvObject*) {
 QvObject*& Cell(void* cell) { return *static_cast<QvObject**>(cell); }
 }  // namespace
 
-// A reflected class registered under an engine descriptor's name, so the object model treats it
-// as that descriptor.
-#define QVTEST_CLASS_NAMED(X, NAME)                                                                       \
-  TName X::ms_NativeClassName(NAME);                                                                      \
-  QvClass* X::ms_NativeClass = nullptr;                                                                   \
-  QvMemoryPool X::ms_Pool(sizeof(X));                                                                     \
-  QvClass* X::StaticGetNativeClass() {                                                                    \
-    return ms_NativeClass ? ms_NativeClass                                                                \
-                          : CreateReflectedClass(ms_NativeClass, ms_NativeClassName,                      \
-                                                 &X::Super::StaticGetNativeClass,                         \
-                                                 X::Super::StaticGetNativeClassName(), &Construct);       \
-  }                                                                                                       \
-  QvObject* X::Construct() { return ExactConstruct(); }                                                   \
-  X* X::ExactConstruct() { return new X(); }
-
 std::vector<std::string>& Trace() {
   static std::vector<std::string> trace;
   return trace;
@@ -48,7 +33,7 @@ std::vector<std::string>& Trace() {
 void InstallTestCollector() { g_CollectorHooks = {AddSlot, ResetSlot, GetRefCount, CollectRef, ReleaseRef}; }
 int32_t RefCountOf(const QvObject* object) { return GetRefCount(object->GetIndex()); }
 
-QVTEST_CLASS_NAMED(TestIntProperty, "QvIntProperty")
+QV_IMPLEMENT_CLASS(TestIntProperty)
 int TestIntProperty::s_nCompares = 0;
 
 void TestIntProperty::RegisteProperties() {
@@ -143,6 +128,7 @@ void ArmedObject::RegisteProperties() {
 
 QV_IMPLEMENT_CLASS(TestObject)
 int TestObject::s_nDestroyed = 0;
+int TestObject::s_nDestroyedWhileHeld = 0;
 void TestObject::RegisteProperties() {
   QvClass* pClass = StaticGetNativeClass();
   pClass->AddNativeProperty("Value", "testint", QV_OFFSET(TestObject, m_nValue), 1, "Base");
@@ -151,6 +137,7 @@ void TestObject::RegisteProperties() {
 }
 TestObject::~TestObject() {
   ++s_nDestroyed;
+  if (RefCountOf(this) > 0) ++s_nDestroyedWhileHeld;
   if (m_pRef) ReleaseRef(m_pRef, this);
 }
 void TestObject::CustomTick() { Trace().push_back("tick:" + std::string(GetName().GetString())); }
@@ -158,6 +145,10 @@ void TestObject::CustomTick() { Trace().push_back("tick:" + std::string(GetName(
 QV_IMPLEMENT_CLASS(TestComp)
 void TestComp::RegisteProperties() {}
 TestComp::~TestComp() { Trace().push_back("destroy:" + std::string(GetName().GetString())); }
+void TestComp::OnDestroy() {
+  if (m_pfnOnDestroy) m_pfnOnDestroy(this);
+  Super::OnDestroy();
+}
 void TestComp::CustomTick() {
   Trace().push_back("tick:" + std::string(GetName().GetString()));
   if (auto fn = m_pfnOnTick) {
@@ -173,8 +164,8 @@ void ObjectTest::SetUp() {
   InstallTestCollector();
   QvObject::GInitArrays();
   QvClass::InitMetaClassObject();
-  QvClass::AddPropertyTypeClass("testint", "QvIntProperty", TName());
-  QvClass::AddPropertyTypeClass("QvInt", "QvIntProperty", TName());
+  QvClass::AddPropertyTypeClass("testint", "TestIntProperty", TName());
+  QvClass::AddPropertyTypeClass("QvInt", "TestIntProperty", TName());
   QvClass::AddPropertyTypeClass("testobject", "TestObjectProperty", TName());
   QvClass::AddPropertyTypeClass("Component", "TestComponentProperty", TName());
   TestIntProperty::StaticGetNativeClass();
@@ -188,21 +179,39 @@ void ObjectTest::SetUp() {
   Trace().clear();
 }
 
-// Everything but classes with their descriptors and versions, and property lists, goes (their
-// classes and owners take those along), so the leak checker sees a clean exit.
+namespace {
+// Classes with their descriptors and versions, and property lists, go with their classes and
+// owners.
+bool TornDownByOthers(const QvObject* object) {
+  const QvClass* native = object->GetNativeClass();
+  return native->Is(QvClass::StaticGetNativeClassName()) || native->Is(QvProperty::StaticGetNativeClassName()) ||
+         native->Is(QvPropertyVersion::StaticGetNativeClassName()) ||
+         native->Is(QvPropertyList::StaticGetNativeClassName());
+}
+}  // namespace
+
+// Everything else goes, so the leak checker sees a clean exit. Objects nothing references go
+// first, and their releases take what they alone held; what is left after that holds itself in
+// cycles, where destroying any member lets the rest go.
 void ObjectTest::TearDown() {
   EnableDeferredDestroyObject(false);
   DestroyPendingObjects();
-  for (uint32_t i = GetObjectCount(); i-- > 0;) {
-    QvObject* object = GetObjectByIdx(i);
-    if (!object) continue;
-    const QvClass* native = object->GetNativeClass();
-    if (native->Is(QvClass::StaticGetNativeClassName()) || native->Is(QvProperty::StaticGetNativeClassName()) ||
-        native->Is(QvPropertyVersion::StaticGetNativeClassName()) ||
-        native->Is(QvPropertyList::StaticGetNativeClassName())) {
-      continue;
+  for (;;) {
+    QvObject* held = nullptr;
+    bool progress = false;
+    for (uint32_t i = 0; i < GetObjectCount(); ++i) {
+      QvObject* object = GetObjectByIdx(i);
+      if (!object || TornDownByOthers(object)) continue;
+      if (RefCountOf(object) > 0) {
+        if (!held) held = object;
+        continue;
+      }
+      ActrualDestroyObject(object);
+      progress = true;
     }
-    ActrualDestroyObject(object);
+    if (progress) continue;
+    if (!held) break;
+    ActrualDestroyObject(held);
   }
   EnableDeferredDestroyObject(true);
 }

@@ -11,6 +11,7 @@
 #include "Core/QvComponent.h"
 #include "Core/QvHooks.h"
 #include "Core/QvObjectProperty.h"
+#include "Core/QvValueProperty.h"
 
 namespace qvtest {
 
@@ -19,10 +20,10 @@ using namespace nsQV;
 // Everything the test classes do, in order ("tick:a", "destroy:a", ...).
 std::vector<std::string>& Trace();
 
-// An int property: Dim ints in one block, each starting at the default; it answers as
-// "QvIntProperty", whose "DefaultValue" class defaults are read through.
-class TestIntProperty : public QvProperty {
-  QV_CLASS(TestIntProperty, QvProperty)
+// An int property: Dim ints in one block, each starting at the default, counting its
+// comparisons. It derives from the engine's int descriptor, so it reads as one.
+class TestIntProperty : public QvIntProperty {
+  QV_CLASS(TestIntProperty, QvIntProperty)
   TestIntProperty() { m_nSize = sizeof(int); }
 
   void* CreatePropertyValue(QvObject* owner) override;
@@ -32,7 +33,6 @@ class TestIntProperty : public QvProperty {
   void* GetValue(void* value, uint32_t index) override;
   void SetValue(QvObject* owner, void* value, const void* source, uint32_t index) override;
 
-  int m_DefaultValue = 0;
   static int s_nCompares;
 };
 
@@ -72,6 +72,7 @@ class TestObject : public QvObject {
   int m_aValues[3] = {};
   QvObject* m_pRef = nullptr;
   static int s_nDestroyed;
+  static int s_nDestroyedWhileHeld;  // destroyed with references to it still counted
 };
 
 class TestComp : public QvComponent {
@@ -79,8 +80,12 @@ class TestComp : public QvComponent {
   ~TestComp() override;
   void CustomTick() override;
 
+  void OnDestroy() override;
+
   // Run during this component's tick, once.
   void (*m_pfnOnTick)(TestComp* self) = nullptr;
+  // Run as its destruction starts.
+  void (*m_pfnOnDestroy)(TestComp* self) = nullptr;
 };
 
 // A component class of its own name, so one owner can hold several kinds.
