@@ -265,20 +265,34 @@ void QvComponentProperty::ReadCell(QvSerializer& reader, QvObject* owner, QvObje
 
 // Lists.
 
-QvListProperty::~QvListProperty() { nsQV::DestroyObject(m_pPropType); }
+namespace {
+// Lets go of what a list descriptor's element cell holds: its own descriptor, or after a damaged
+// read whatever the record made. A collected object is held by the reference the read counted,
+// anything else by the cell alone; a class read there is registered and stays.
+void ReleaseElement(QvProperty* const& cell, QvObject* list) {
+  QvObject* element;
+  std::memcpy(&element, &cell, sizeof element);  // what it points at may not be a descriptor
+  if (!element || element->GetNativeClass() == QvClass::StaticGetNativeClass()) return;
+  if (element->CheckFlags(QVOF_GC)) {
+    DropObjectRef(element, list);
+  } else if (element->GetNativeClass() == QvPropertyVersion::StaticGetNativeClass()) {
+    DiscardRead(element);
+  } else {
+    nsQV::DestroyObject(element);
+  }
+}
+}  // namespace
+
+QvListProperty::~QvListProperty() { ReleaseElement(m_pPropType, this); }
 
 bool QvListProperty::CustomSerialize(QvSerializer& serializer) {
   if (!QvObjectProperty::CustomSerialize(serializer) || serializer.IsWriter() || !m_pPropType) return true;
   // The cell was read as an object value: look at what it is before using it as a descriptor.
-  QvObject* element;
+  const QvObject* element;
   std::memcpy(&element, &m_pPropType, sizeof element);
   if (!element->GetNativeClass()->Is(QvProperty::StaticGetNativeClassName())) {
-    m_pPropType = nullptr;  // not a descriptor; whatever it is, the list has no element
-    if (element->CheckFlags(QVOF_GC)) {
-      DropObjectRef(element, this);
-    } else if (element->GetNativeClass() != QvClass::StaticGetNativeClass()) {  // a class read is registered
-      DiscardRead(element);
-    }
+    ReleaseElement(m_pPropType, this);  // not a descriptor: the list has no element
+    m_pPropType = nullptr;
     return false;
   }
   m_pPropType->m_nDim = m_pPropType->m_nSerializeCount = 1;

@@ -52,3 +52,29 @@ TEST_F(PropertyTest, UncountedObjectsReadIntoReferencesDoNotOutliveTheRead) {
 }
 
 }  // namespace
+
+// A list descriptor's element cell holding anything but a descriptor makes the record fail;
+// what the cell read must go with the descriptor, however far the record got.
+TEST_F(PropertyTest, ADamagedListDescriptorLeavesNothingOfItsElementBehind) {
+  QvClass* k = QvClass::CreateClassObject("DamagedListHolder", "QvObject");
+  ASSERT_TRUE(k->AddPropertyList("items", "int", 1, "Base"));
+  auto* list = static_cast<QvListProperty*>(k->FindProperty("items"));
+  ASSERT_NE(list, nullptr);
+  QvObject* stranger = CreateObject("QvObject");
+  QvProperty* element = list->m_pPropType;
+  std::memcpy(&list->m_pPropType, &stranger, sizeof stranger);  // a record of a plain object in its place
+  QvProperty* record = list;
+  const auto bytes = Write([&](QvSerializer& w) { w << record; });
+  list->m_pPropType = element;
+
+  // Whole, the record fails once the element is looked at; cut short, before that.
+  for (size_t cut : {size_t(0), size_t(1)}) {
+    SCOPED_TRACE(cut);
+    const uint32_t live = GetLiveObjectCount();
+    QvBinReader reader(Stream(std::vector<uint8_t>(bytes.begin(), bytes.end() - cut)));
+    QvProperty* read = nullptr;
+    reader << read;
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(GetLiveObjectCount(), live);
+  }
+}
