@@ -1,10 +1,13 @@
 // Script calls through the binding runtime beside the same work done the plain way in the same
 // Lua state: a bound method call against a raw lua_CFunction on an inline userdata, an attribute
 // read against a plain table field and against a raw __index function, an owned value result
-// against a userdata holding the struct inline, and do_func against a cached function reference.
+// against a userdata holding the struct inline, a conversion through a 30-class hierarchy against
+// direct type equality, and do_func against a cached function reference.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <new>
+#include <utility>
 
 #include "Core/QvLuaBind.h"
 #include "Core/QvScriptEngine.h"
@@ -20,6 +23,31 @@ struct Vec3 {
 }  // namespace bench
 
 QV_LUA_TYPE(bench::Vec3, "Vec3 *|bench::Vec3 *")
+
+// A 30-class chain for conversions through long cast lists.
+namespace bench {
+template <int N>
+struct Level : Level<N - 1> {};
+template <>
+struct Level<0> {
+  virtual ~Level() = default;
+};
+constexpr int kDeepest = 29;
+}  // namespace bench
+
+namespace nsQV {
+template <int N>
+struct QvLuaType<bench::Level<N>> {
+  using Bases = std::conditional_t<N == 0, QvLuaBases<>, QvLuaBases<bench::Level<N - 1>>>;
+  using Root = void;
+  static const char* Name() {
+    static char name[32];
+    std::snprintf(name, sizeof name, "bench::Level<%d>", N);
+    return name;
+  }
+  static const char* Readable() { return Name(); }
+};
+}  // namespace nsQV
 
 using namespace nsQV;
 
@@ -72,6 +100,26 @@ int RawIndex(lua_State* L) {
     return 1;
   }
   return 0;
+}
+
+template <int... N>
+void DeclareLevels(QvLuaModule& m, std::integer_sequence<int, N...>) {
+  (m.Class<bench::Level<N>>(nsQV::QvLuaType<bench::Level<N>>::Name()), ...);
+}
+
+// A module of the chain; leaves userdata of every level in the global "levels".
+void OpenLevels(lua_State* L) {
+  static QvLuaModule m("Levels", "bench::");
+  static bench::Level<bench::kDeepest> s_Deepest;
+  static bench::Level<0> s_Root;
+  static bool declared = false;
+  if (!declared) {
+    declared = true;
+    DeclareLevels(m, std::make_integer_sequence<int, bench::kDeepest + 1>{});
+    m.Function("Deepest", [] { return &s_Deepest; }).Function("Root", [] { return &s_Root; });
+  }
+  m.Open(L);
+  lua_settop(L, 0);
 }
 
 const char kScript[] = R"(
@@ -144,6 +192,33 @@ void BM_AttributeRead_RawIndex(benchmark::State& state) { Engine().Loop(state, "
 void BM_OwnedResult_Bound(benchmark::State& state) { Engine().Loop(state, "add", "bv", "bw"); }
 void BM_OwnedResult_RawUserdata(benchmark::State& state) { Engine().Loop(state, "add", "rv", "rw"); }
 
+// Converting a userdata of the deepest class against the root type: its cast list holds all 30
+// classes, and the entry used last moves to the front.
+void ConvertLoop(benchmark::State& state, const char* make, bool typed) {
+  Engine e;
+  OpenLevels(e.L);
+  swig_module_info* module = SWIG_Lua_GetModule(e.L);
+  swig_type_info* root = SWIG_MangledTypeQueryModule(module, module, "_p_bench__Level<0>");
+  lua_getglobal(e.L, "Levels");
+  lua_getfield(e.L, -1, make);
+  lua_call(e.L, 0, 1);
+  for (auto _ : state) {
+    void* p = nullptr;
+    if (typed) {
+      benchmark::DoNotOptimize(SWIG_Lua_ConvertPtr(e.L, -1, &p, root, 0));
+    } else {
+      swig_lua_ud_node* node = SWIG_Lua_GetNode(e.L, -1);
+      p = node->type == root ? node->ptr : nullptr;
+    }
+    benchmark::DoNotOptimize(p);
+  }
+  lua_settop(e.L, 0);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ConvertPtr_Deepest(benchmark::State& state) { ConvertLoop(state, "Deepest", true); }
+void BM_ConvertPtr_DirectTypeEquality(benchmark::State& state) { ConvertLoop(state, "Root", false); }
+
 void BM_DoFunc_ByName(benchmark::State& state) {
   Engine e;
   for (auto _ : state) QvIScriptEngine::CreateScriptEngine()->do_func("tick", 1u);
@@ -172,5 +247,7 @@ BENCHMARK(BM_AttributeRead_TableField);
 BENCHMARK(BM_AttributeRead_RawIndex);
 BENCHMARK(BM_OwnedResult_Bound);
 BENCHMARK(BM_OwnedResult_RawUserdata);
+BENCHMARK(BM_ConvertPtr_Deepest);
+BENCHMARK(BM_ConvertPtr_DirectTypeEquality);
 BENCHMARK(BM_DoFunc_ByName);
 BENCHMARK(BM_DoFunc_CachedReference);

@@ -223,6 +223,33 @@ TEST_F(BindingRuntime, MetamethodsCalledWithWrongArgumentsRaise) {
   EXPECT_EQ(Eval("local ok, e = pcall(getmetatable(A.TVec()).__gc, 1) return ok"), "true");
 }
 
+TEST_F(BindingRuntime, AClassWithoutItsMetatableFallsBackToTheUntypedOne) {
+  swig_module_info* module = SWIG_Lua_GetModule(L);
+  swig_type_info* type = SWIG_MangledTypeQueryModule(module, module, "_p_toy__TObj");
+  ASSERT_NE(type, nullptr);
+  Eval("debug.getregistry().SWIG.TObj = nil");
+  lua_pushnil(L);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, type->clientdata);
+  auto freeRecords = [] {
+    int n = 0;
+    for (swig_lua_ud_node* node = g_swig_lua_ud_list; node; node = node->next) ++n;
+    return n;
+  };
+  Eval("collectgarbage() collectgarbage()");
+  int before = freeRecords();
+  {
+    LuaStackCheck check(L);
+    SWIG_Lua_NewPointerObj(L, toy::CreateTObj("lost"), type, 0);
+    lua_getmetatable(L, -1);
+    lua_getfield(L, LUA_REGISTRYINDEX, "_no_typeinfo_MT");
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_pop(L, 3);
+  }
+  EXPECT_EQ(freeRecords(), before == 0 ? 0 : before - 1);
+  Eval("collectgarbage() collectgarbage()");
+  EXPECT_EQ(freeRecords(), before == 0 ? 1 : before);  // the record came back to the pool
+}
+
 TEST_F(BindingRuntime, DestroyedEngineObjectsRaiseInsteadOfBeingUsed) {
   EXPECT_EQ(Eval("o = A.CreateTObj('gone') A.DestroyTObj(o) reused = A.CreateTDerived('new')"
                  " local ok, e = pcall(function() return o:GetName() end) return e"),
