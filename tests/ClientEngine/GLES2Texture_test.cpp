@@ -67,17 +67,24 @@ class TextureTest : public BackEndTest {
     ASSERT_TRUE(RI_Init(*m_pMode));
   }
 
-  // The texture on unit 0 with the sampler, over the whole view with u from 0 to fU.
-  void Draw(unsigned nTexture, const SamplerState* pSampler, bool bHasMipmaps, float fU = 1.0f) {
-    const float v[] = {-1, -1, 0, 0, 0, 1, -1, 0, fU, 0, -1, 1, 0, 0, 1, 1, 1, 0, fU, 1};
+  // A draw call over position (3 floats) and texture coordinate (2 floats) vertices, freed at
+  // the end of the test.
+  SDrawCall PositionUVCall(const float* pVertices, int nBytes) {
     SDrawCall call;
-    call.nVertexBuffer = RI_CreateVertexBuffer(v, sizeof(v), false);
+    call.nVertexBuffer = RI_CreateVertexBuffer(pVertices, nBytes, false);
     m_vBuffers.push_back(call.nVertexBuffer);
     VertexElement aElements[2] = {VertexElement(DT_FLOAT, 3, DU_POSITION, 0),
                                   VertexElement(DT_FLOAT, 2, DU_TEXCOORD, 0)};
     aElements[1].m_Offset = 12;
     call.nInputLayout = RI_CreateInputLayout(aElements, 2);
     m_vLayouts.push_back(call.nInputLayout);
+    return call;
+  }
+
+  // The texture on unit 0 with the sampler, over the whole view with u from 0 to fU.
+  void Draw(unsigned nTexture, const SamplerState* pSampler, bool bHasMipmaps, float fU = 1.0f) {
+    const float v[] = {-1, -1, 0, 0, 0, 1, -1, 0, fU, 0, -1, 1, 0, 0, 1, 1, 1, 0, fU, 1};
+    SDrawCall call = PositionUVCall(v, sizeof(v));
     call.topology = PT_TRIANGLE_STRIP;
     call.numPrimitive = 2;
     RI_SetShaderObject(m_nTextured);
@@ -288,14 +295,7 @@ TEST_F(TextureTest, TexturesOnTwoUnitsStayOnTheirUnits) {
   unsigned nGreen = Create(1, 1, DEFMT_A8R8G8B8, {0, 255, 0, 255});
   unsigned nOther = Create(1, 1, DEFMT_A8R8G8B8, {0, 0, 255, 255});
   const float v[] = {-1, -1, 0, 0, 0, 3, -1, 0, 2, 0, -1, 3, 0, 0, 2};
-  SDrawCall call;
-  call.nVertexBuffer = RI_CreateVertexBuffer(v, sizeof(v), false);
-  m_vBuffers.push_back(call.nVertexBuffer);
-  VertexElement aElements[2] = {VertexElement(DT_FLOAT, 3, DU_POSITION, 0),
-                                VertexElement(DT_FLOAT, 2, DU_TEXCOORD, 0)};
-  aElements[1].m_Offset = 12;
-  call.nInputLayout = RI_CreateInputLayout(aElements, 2);
-  m_vLayouts.push_back(call.nInputLayout);
+  SDrawCall call = PositionUVCall(v, sizeof(v));
   call.numPrimitive = 1;
   RI_SetShaderObject(nProgram);
   for (int nRound = 0; nRound < 2; ++nRound) {
