@@ -5,6 +5,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -14,10 +15,22 @@ namespace nsQV {
 
 namespace {
 
-// eglTerminate ends every context of a display; the display is shared by every view of the
-// process, so only the last view to go terminates it.
-std::mutex g_DisplayLock;
-int g_nDisplayUsers = 0;
+// The display is the process's and is never terminated: eglTerminate unloads the driver, after
+// which nothing can name its frames (a leak report of the driver's own caches then cannot be told
+// from ours), and initializing it again for the next view costs more than keeping it.
+std::mutex s_DisplayLock;
+EGLDisplay s_Display = EGL_NO_DISPLAY;
+
+EGLDisplay GetProcessDisplay() {
+  std::lock_guard<std::mutex> lock(s_DisplayLock);
+  if (s_Display != EGL_NO_DISPLAY) return s_Display;
+  // Mesa hands out its newest ES when asked for 2; the engine must see ES 2's limits.
+  setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
+  EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return EGL_NO_DISPLAY;
+  s_Display = display;
+  return display;
+}
 
 bool HasExtension(const char* szList, const char* szName) {
   if (!szList) return false;
@@ -55,13 +68,8 @@ bool HeadlessGLView::Create(int nWidthPoints, int nHeightPoints, float fContentS
   if (!HasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless"))
     return Fail("EGL has no surfaceless platform");
 
-  EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLDisplay display = GetProcessDisplay();
   if (display == EGL_NO_DISPLAY) return Fail("no surfaceless EGL display");
-  {
-    std::lock_guard<std::mutex> lock(g_DisplayLock);
-    if (!eglInitialize(display, nullptr, nullptr)) return Fail("eglInitialize failed");
-    ++g_nDisplayUsers;
-  }
   m_Display = display;
   if (!HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
     return Fail("EGL cannot make a context current without a surface");
@@ -150,10 +158,6 @@ void HeadlessGLView::Destroy() {
     if (IsCurrent()) DestroyDrawable();
     if (IsCurrent()) eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_Display, m_Context);
-  }
-  if (m_Display) {
-    std::lock_guard<std::mutex> lock(g_DisplayLock);
-    if (--g_nDisplayUsers == 0) eglTerminate(m_Display);
   }
   m_Display = m_Context = nullptr;
   m_nFramebuffer = m_nColorRenderbuffer = m_nDepthRenderbuffer = 0;

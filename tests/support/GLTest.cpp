@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstring>
 #include <memory>
 #include <ostream>
 
@@ -9,14 +10,19 @@
 
 namespace qvtest {
 
-// The view lives as long as the process: ending the EGL display at exit unloads the driver
-// before the leak checker runs, which then reports the driver's own caches as leaks.
+// The view lives as long as the process, so every test of a program shares one context.
 nsQV::HeadlessGLView* GetGLView() {
   static nsQV::HeadlessGLView* s_pView = nullptr;
   if (!s_pView) {
     auto pView = std::make_unique<nsQV::HeadlessGLView>();
     if (!pView->Create(kGLViewWidth, kGLViewHeight)) {
       ADD_FAILURE() << "no headless GL view: " << pView->GetError();
+      return nullptr;
+    }
+    // A later ES would hide the limits of the ES 2 devices the engine is written for.
+    const char* szVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!szVersion || std::strncmp(szVersion, "OpenGL ES 2.0", 13) != 0) {
+      ADD_FAILURE() << "the GL context is not OpenGL ES 2.0: " << (szVersion ? szVersion : "(none)");
       return nullptr;
     }
     s_pView = pView.release();
