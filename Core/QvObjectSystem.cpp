@@ -1,14 +1,14 @@
 #include "Core/QvObjectSystem.h"
 
-#include "Core/QvClass.h"
-#include "Core/QvCore_LuaWrap.h"
-#include "Core/QvGC.h"
-#include "Core/QvLog.h"
-#include "Core/QvLuaBridge.h"
-#include "Core/QvMainLoop.h"
-#include "Core/QvPropertyTypes.h"
-#include "Core/QvScriptEngine.h"
-#include "Core/QvThread.h"
+#include "Core/Object/QvClass.h"
+#include "Core/Script/QvCore/QvCore_LuaWrap.h"
+#include "Core/Object/QvGC.h"
+#include "Core/Base/QvLog.h"
+#include "Core/Script/QvLuaBridge.h"
+#include "Core/App/QvMainLoop.h"
+#include "Core/Object/QvPropertyTypes.h"
+#include "Core/Script/QvScriptEngine.h"
+#include "Core/Base/QvThread.h"
 
 namespace nsQV {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/QvAssert.h"
-#include "Core/QvSerializer.h"
-#include "Core/QvStream.h"
+#include "Core/Base/QvAssert.h"
+#include "Core/IO/QvSerializer.h"
+#include "Core/IO/QvStream.h"
 
 namespace qvfuzz {
 

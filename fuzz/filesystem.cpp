@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "Core/QvFileSystem.h"
+#include "Core/IO/QvFileSystem.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace nsQV;

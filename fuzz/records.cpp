@@ -15,14 +15,14 @@
 #include <cstring>
 #include <vector>
 
-#include "Core/QvClass.h"
-#include "Core/QvComponent.h"
-#include "Core/QvGC.h"
-#include "Core/QvObjectProperty.h"
-#include "Core/QvPropertyList.h"
-#include "Core/QvPropertyTypes.h"
-#include "Core/QvPropertyVersion.h"
-#include "Core/QvValueProperty.h"
+#include "Core/Object/QvClass.h"
+#include "Core/Object/QvComponent.h"
+#include "Core/Object/QvGC.h"
+#include "Core/Object/QvObjectProperty.h"
+#include "Core/Object/QvPropertyList.h"
+#include "Core/Object/QvPropertyTypes.h"
+#include "Core/Object/QvPropertyVersion.h"
+#include "Core/Object/QvValueProperty.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace nsQV;

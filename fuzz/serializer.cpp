@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "Core/QvNameTemplate.h"
-#include "Core/QvQuat.h"
+#include "Core/Base/QvNameTemplate.h"
+#include "Core/Math/QvQuat.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace nsQV;

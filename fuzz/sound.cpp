@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "ClientEngine/QvSoundSystem.h"
-#include "Core/QvFileSystem.h"
+#include "ClientEngine/Sound/QvSoundSystem.h"
+#include "Core/IO/QvFileSystem.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace nsQV;

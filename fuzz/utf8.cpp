@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Core/QvUtf8.h"
+#include "Core/Base/QvUtf8.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace nsQV;

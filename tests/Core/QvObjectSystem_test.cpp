@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "Core/QvClass.h"
-#include "Core/QvInput.h"
-#include "Core/QvMainLoop.h"
-#include "Core/QvScriptEngine.h"
-#include "Core/QvThread.h"
+#include "Core/Object/QvClass.h"
+#include "Core/App/QvInput.h"
+#include "Core/App/QvMainLoop.h"
+#include "Core/Script/QvScriptEngine.h"
+#include "Core/Base/QvThread.h"
 
 #include <lua.hpp>
 

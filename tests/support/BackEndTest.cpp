@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "ClientEngine/DeviceResource.h"
-#include "ClientEngine/DisplayMode.h"
-#include "Core/QvThread.h"
+#include "ClientEngine/Render/DeviceResource.h"
+#include "ClientEngine/Render/DisplayMode.h"
+#include "Core/Base/QvThread.h"
 
 namespace qvtest {
 

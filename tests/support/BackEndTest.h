@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ClientEngine/RenderInterface.h"
+#include "ClientEngine/Render/RenderInterface.h"
 #include "GLTest.h"
 
 namespace qvtest {

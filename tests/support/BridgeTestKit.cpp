@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "Core/QvCore_LuaWrap.h"
-#include "Core/QvFileSystem.h"
-#include "Core/QvMainLoop.h"
-#include "Core/QvPropertyTypes.h"
-#include "Core/QvVector.h"
+#include "Core/Script/QvCore/QvCore_LuaWrap.h"
+#include "Core/IO/QvFileSystem.h"
+#include "Core/App/QvMainLoop.h"
+#include "Core/Object/QvPropertyTypes.h"
+#include "Core/Math/QvVector.h"
 
 QV_LUA_TYPE(qvtest::FaultyValue, "qvtest::FaultyValue *|FaultyValue *")
 

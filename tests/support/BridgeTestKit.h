@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Core/QvLuaBridge.h"
-#include "Core/QvScriptComponent.h"
+#include "Core/Script/QvLuaBridge.h"
+#include "Core/Script/QvScriptComponent.h"
 #include "support/LuaTest.h"
 #include "support/ObjectTestKit.h"
 #include "support/TempDir.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Core/QvScriptEngine.h"
+#include "Core/Script/QvScriptEngine.h"
 
 #include <lua.hpp>
 

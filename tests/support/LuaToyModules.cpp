@@ -1,6 +1,6 @@
 #include "support/LuaToyModules.h"
 
-#include "Core/QvScriptEngine.h"
+#include "Core/Script/QvScriptEngine.h"
 
 #include <cstdio>
 #include <stdexcept>

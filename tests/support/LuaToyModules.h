@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Core/QvLuaBind.h"
+#include "Core/Script/QvLuaBind.h"
 
 namespace toy {
 

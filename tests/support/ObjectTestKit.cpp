@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Core/QvPropertyList.h"
-#include "Core/QvPropertyVersion.h"
+#include "Core/Object/QvPropertyList.h"
+#include "Core/Object/QvPropertyVersion.h"
 
 namespace qvtest {
 

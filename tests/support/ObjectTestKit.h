@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Core/QvClass.h"
-#include "Core/QvComponent.h"
-#include "Core/QvHooks.h"
-#include "Core/QvObjectProperty.h"
-#include "Core/QvValueProperty.h"
+#include "Core/Object/QvClass.h"
+#include "Core/Object/QvComponent.h"
+#include "Core/Object/QvHooks.h"
+#include "Core/Object/QvObjectProperty.h"
+#include "Core/Object/QvValueProperty.h"
 
 namespace qvtest {
 

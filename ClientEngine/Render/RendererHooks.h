@@ -1,0 +1,75 @@
+// What the renderer front end asks of the pieces built on top of it: render views, debug lines,
+// fonts, particles, user interface, render targets, the resource database, and the platform's GL
+// context. Each piece fills its entries when it is built into the client engine; an empty entry
+// is skipped, so the front end runs (and is tested) without them.
+#pragma once
+
+#include <utility>
+
+#include "Core/Math/QvMatrix.h"
+#include "Core/Math/QvVector.h"
+
+namespace nsQV {
+
+class RenderView;
+
+// What a view hands the frame globals before it renders.
+struct SRenderViewFrame {
+  Matrix4 matView;
+  Matrix4 matProj;
+  Matrix4 matViewProj;
+  Vec3 vEyePos{0, 0, 0};
+  unsigned nWidth = 0;
+  unsigned nHeight = 0;
+};
+
+struct SRendererHooks {
+  // Render views.
+  RenderView* (*CreateRenderView)(unsigned nViewID, void* hWnd, int nWidth, int nHeight) = nullptr;
+  void (*DestroyRenderView)(RenderView* pView) = nullptr;
+  void (*GetRenderViewFrame)(RenderView* pView, SRenderViewFrame& frame) = nullptr;
+  void (*RenderRenderView)(RenderView* pView) = nullptr;  // render side
+  void (*OnSizeRenderView)(RenderView* pView) = nullptr;
+  // Drops what the view collected for a frame that is not rendered (render side).
+  void (*DiscardRenderViewFrame)(RenderView* pView) = nullptr;
+
+  // Debug lines.
+  void (*InitDrawUtility)() = nullptr;
+  void (*UnitDrawUtility)() = nullptr;
+  // Fonts and text.
+  void (*InitFonts)() = nullptr;
+  void (*UnitFonts)() = nullptr;
+  void (*ResetAllFonts)() = nullptr;
+  void (*RenderFonts)(RenderView* pView) = nullptr;
+  // Particle render buffers.
+  void (*InitParticles)(int nMaxSprites, int nMaxTails) = nullptr;
+  void (*UnitParticles)() = nullptr;
+  void (*UploadParticleVertexData)() = nullptr;  // render side
+  void (*ResetParticleVBUsage)() = nullptr;      // render side
+  // User interface.
+  void (*InitUISystem)() = nullptr;
+  void (*UnitUISystem)() = nullptr;
+  void (*ResetUISystem)() = nullptr;
+  void (*PrepareRenderUISystem)() = nullptr;
+  void (*RenderUISystem)(RenderView* pView) = nullptr;
+  Vec2 (*GetUIResolution)() = nullptr;
+  // Render targets and the resource database.
+  void (*ReleaseAllRenderTargets)() = nullptr;
+  void (*ReleaseAllResources)() = nullptr;
+  void (*CheckResourceLeak)() = nullptr;
+
+  // The platform's GL context for the calling thread: the rendering thread takes it when it starts
+  // and gives it back when it ends; the main thread gives it up before and takes it back after.
+  void (*MakeRenderContextCurrent)() = nullptr;
+  void (*ReleaseRenderContext)() = nullptr;
+};
+
+extern SRendererHooks g_RendererHooks;
+
+// Calls a hook when it is set.
+template <class Fn, class... Args>
+inline void CallRendererHook(Fn* pfn, Args&&... args) {
+  if (pfn) pfn(std::forward<Args>(args)...);
+}
+
+}  // namespace nsQV

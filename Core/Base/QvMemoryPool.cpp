@@ -1,0 +1,58 @@
+#include "Core/Base/QvMemoryPool.h"
+
+#include <cstddef>
+#include <new>
+#include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include "Core/Base/QvAssert.h"
+
+namespace nsQV {
+
+namespace {
+int g_holds = 0;
+std::vector<std::pair<void*, size_t>> g_heldBlocks;
+
+// A held block is gone for its owner: the address sanitizer reports any read of it as it would
+// for a freed one.
+void Poison([[maybe_unused]] void* block, [[maybe_unused]] size_t size, [[maybe_unused]] bool poison) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (poison)
+    ASAN_POISON_MEMORY_REGION(block, size);
+  else
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
+}
+}  // namespace
+
+void* QvMemoryPool::malloc() {
+  QV_ASSERT(nSize >= 0);
+  return ::operator new(static_cast<size_t>(nSize));
+}
+
+void QvMemoryPool::free(void* block) {
+  if (g_holds == 0 || block == nullptr) {
+    ::operator delete(block);
+    return;
+  }
+  g_heldBlocks.emplace_back(block, static_cast<size_t>(nSize));
+  Poison(block, static_cast<size_t>(nSize), true);
+}
+
+void QvMemoryPool::HoldFreedBlocks() { ++g_holds; }
+
+void QvMemoryPool::ReturnHeldBlocks() {
+  QV_ASSERT(g_holds > 0);
+  if (--g_holds > 0) return;
+  for (const auto& [block, size] : g_heldBlocks) {
+    Poison(block, size, false);
+    ::operator delete(block);
+  }
+  g_heldBlocks.clear();
+}
+
+}  // namespace nsQV

@@ -1,0 +1,161 @@
+#include "Core/Scene/QvTransformComponent.h"
+
+#include <vector>
+
+#include "Core/Object/QvClass.h"
+#include "Core/Math/QvMathArchive.h"
+
+namespace nsQV {
+
+namespace {
+// A walk over one parent's children in progress. A tick may detach or destroy the child that
+// is to come next; Detach then moves the walk on, so no walk reaches an unlinked child.
+struct ChildWalk {
+  QvTransformComponent* next;
+  ChildWalk* outer;
+};
+ChildWalk* g_pChildWalks = nullptr;  // the innermost walk; walks nest as the tree is ticked
+}  // namespace
+
+QV_IMPLEMENT_CLASS(QvTransformComponent)
+
+void QvTransformComponent::RegisteProperties() {}
+
+QvTransformComponent* QvTransformComponent::GetParent() const {
+  // An owner link is good while the owner keeps this component; past that it may be freed.
+  return m_bOwnerLink && m_pOwner != m_pParent ? nullptr : m_pParent;
+}
+
+void QvTransformComponent::UpdateWorldTransform() {
+  if (const QvTransformComponent* parent = GetParent()) {
+    Multiply(m_tmWorld, m_tmLocal, parent->m_tmWorld);
+  } else {
+    m_tmWorld = m_tmLocal;
+  }
+  m_matWorld = m_tmWorld.ToMatrix4();
+}
+
+void QvTransformComponent::CustomTick() {
+  UpdateWorldTransform();
+  if (!m_pChildren) return;
+  ChildWalk walk{m_pChildren, g_pChildWalks};
+  g_pChildWalks = &walk;
+  while (QvTransformComponent* child = walk.next) {
+    walk.next = child->m_pAdjacent;
+    child->Tick();
+  }
+  g_pChildWalks = walk.outer;
+}
+
+bool QvTransformComponent::HasChild(const QvTransformComponent* child, bool) const {
+  // A listed component's m_pParent is its list's owner, so climbing the list links from the
+  // child meets this component exactly when the child lies in this subtree.
+  for (const QvTransformComponent* node = child; node && !node->m_bOwnerLink; node = node->m_pParent) {
+    if (node->m_pParent == this) return true;
+  }
+  return false;
+}
+
+bool QvTransformComponent::IsTickedBy(const QvObject* node) const {
+  // Whatever ticks an object: its owner, and for a listed transform its list parent. The climb
+  // takes both; owners that own each other elsewhere must not hang it, hence the bound.
+  std::vector<const QvTransformComponent*> pending;  // list parents still to climb
+  const QvObject* at = this;
+  const QvComponent* component = this;
+  const QvTransformComponent* transform = this;
+  for (uint32_t steps = 2 * GetObjectCount() + 2; steps > 0; --steps) {
+    if (at == node) return true;
+    const QvTransformComponent* parent = transform && !transform->m_bOwnerLink ? transform->m_pParent : nullptr;
+    const QvObject* owner = component ? component->m_pOwner : nullptr;
+    if (owner) {
+      if (parent) pending.push_back(parent);
+      if (transform && transform->m_bOwnerLink) {
+        transform = transform->m_pParent;  // the owner itself
+        component = transform;
+      } else {
+        component = dynamic_cast<const QvComponent*>(owner);
+        transform = component ? dynamic_cast<const QvTransformComponent*>(owner) : nullptr;
+      }
+      at = owner;
+      continue;
+    }
+    if (!parent) {
+      if (pending.empty()) return false;
+      parent = pending.back();
+      pending.pop_back();
+    }
+    at = component = transform = parent;
+  }
+  return false;
+}
+
+void QvTransformComponent::LeaveList() {
+  if (m_pParent && !m_bOwnerLink) m_pParent->Detach(this);
+}
+
+void QvTransformComponent::Attach(QvTransformComponent* child) {
+  if (!child || HasChild(child, false) || IsTickedBy(child)) return;
+  child->LeaveList();
+  child->m_pAdjacent = m_pChildren;
+  child->m_pParent = this;
+  child->m_bOwnerLink = false;
+  m_pChildren = child;
+}
+
+void QvTransformComponent::Detach(QvTransformComponent* child) {
+  if (!child || child->m_pParent != this || child->m_bOwnerLink) return;
+  QvTransformComponent* previous = nullptr;
+  QvTransformComponent* pCurChild = m_pChildren;
+  while (pCurChild && pCurChild != child) {
+    previous = pCurChild;
+    pCurChild = pCurChild->m_pAdjacent;
+  }
+  QV_ASSERT(pCurChild == child);  // a child pointing here must be in the list
+  for (ChildWalk* walk = g_pChildWalks; walk; walk = walk->outer) {
+    if (walk->next == child) walk->next = child->m_pAdjacent;
+  }
+  (previous ? previous->m_pAdjacent : m_pChildren) = child->m_pAdjacent;
+  child->m_pParent = nullptr;
+  child->m_pAdjacent = nullptr;
+}
+
+void QvTransformComponent::AttachTo(QvTransformComponent* parent) {
+  // Checked before leaving the old parent, so a refused move leaves the component in place.
+  if (!parent || parent == GetParent() || parent->IsTickedBy(this)) return;
+  LeaveList();
+  parent->Attach(this);
+}
+
+void QvTransformComponent::DetachFrom(QvTransformComponent* parent) {
+  if (parent) parent->Detach(this);
+}
+
+void QvTransformComponent::ClearRelation() {
+  LeaveList();
+  while (m_pChildren) Detach(m_pChildren);
+}
+
+void QvTransformComponent::OnDestroy() {
+  ClearRelation();
+  Super::OnDestroy();
+}
+
+bool QvTransformComponent::CustomSerialize(QvSerializer& serializer) {
+  serializer << m_tmLocal;
+  return true;
+}
+
+bool QvTransformComponent::SetOwner(QvObject* owner, int priority) {
+  if (!Super::SetOwner(owner, priority)) return false;
+  if (owner->GetNativeClass()->Is(StaticGetNativeClass())) {
+    LeaveList();  // a list would keep pointing at it after the owner link replaced its parent
+    m_pParent = static_cast<QvTransformComponent*>(owner);
+    m_bOwnerLink = true;
+  } else if (m_bOwnerLink) {  // the link to a former owner, which may be gone by now
+    m_pParent = nullptr;
+    m_bOwnerLink = false;
+  }
+  return true;
+}
+
+}  // namespace nsQV

@@ -1,0 +1,48 @@
+// The QvCore module is declared family by family, one file each; these are the entry points and
+// the small helper they share.
+#pragma once
+
+#include <string>
+
+#include "Core/Script/QvCore/QvCore_LuaWrap.h"
+
+namespace nsQV {
+
+// Module functions are named "nsQV::Name" in messages, unless declared bare.
+class QvCoreDecl {
+ public:
+  explicit QvCoreDecl(QvLuaModule& module) : m(module) {}
+
+  template <class F>
+  QvCoreDecl& Fn(const char* name, F fn, const char* cxxName = nullptr) {
+    m.Function(name, fn, (std::string("nsQV::") + (cxxName ? cxxName : name)).c_str());
+    return *this;
+  }
+  template <class F>
+  QvCoreDecl& Bare(const char* name, F fn) {
+    m.Function(name, fn);
+    return *this;
+  }
+  template <class V>
+  QvCoreDecl& Var(const char* name, V* var, const char* cxxName = nullptr) {
+    m.Variable(name, var, (std::string("nsQV::") + (cxxName ? cxxName : name)).c_str());
+    return *this;
+  }
+  template <class N>
+  QvCoreDecl& Const(const char* name, N value) {
+    m.Constant(name, value);
+    return *this;
+  }
+  template <class T>
+  QvLuaClass<T> Class(const char* name) {
+    return m.Class<T>(name);
+  }
+
+  QvLuaModule& m;
+};
+
+void DeclareQvCoreMath(QvCoreDecl& d);
+void DeclareQvCoreObjects(QvCoreDecl& d);
+void DeclareQvCoreRuntime(QvCoreDecl& d);  // strings, names, input, time, files, streams
+
+}  // namespace nsQV

@@ -1,0 +1,73 @@
+// The back end driven from the main thread while a rendering thread owns the GL context:
+// programs, state objects and samplers are built on the render side through the command ring.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include "ClientEngine/Render/DeviceResource.h"
+#include "ClientEngine/Render/RenderCommands.h"
+#include "ClientEngine/Render/RenderInterface.h"
+#include "ClientEngine/Render/RenderStates.h"
+#include "ClientEngine/Render/RendererHooks.h"
+#include "support/BackEndTest.h"
+
+using namespace nsQV;
+
+namespace {
+
+class RenderThreadTest : public BackEndTest {
+ protected:
+  void SetUp() override {
+    BackEndTest::SetUp();
+    g_RendererHooks.MakeRenderContextCurrent = [] { qvtest::GetGLView()->MakeCurrent(); };
+    g_RendererHooks.ReleaseRenderContext = [] { qvtest::GetGLView()->ClearCurrent(); };
+    ASSERT_TRUE(StartRenderingThread());
+  }
+  void TearDown() override {
+    StopRenderingThread();
+    // The releases queued for the rendering thread's next frame, then the objects themselves.
+    QvDeviceResource::ReleasePendingDeviceResources();
+    g_RendererHooks = SRendererHooks();
+    BackEndTest::TearDown();
+  }
+
+  static void Sync() {
+    g_renderCommandFence.BeginFence();
+    g_renderCommandFence.Wait(0);
+  }
+};
+
+}  // namespace
+
+TEST_F(RenderThreadTest, ProgramsStatesAndSamplersAreBuiltOnTheRenderSide) {
+  ASSERT_NE(g_nRenderingThreadID, g_nMainThreadID);
+  SProgramReflection reflection;
+  unsigned nProgram = RI_CompileShader(qvtest::kSolidVS, qvtest::kSolidFS, reflection);
+  EXPECT_NE(nProgram, 0u);
+  ASSERT_EQ(reflection.vUniforms.size(), 1u);
+  EXPECT_EQ(reflection.vUniforms[0].strName, "uColor");
+
+  SBlendDesc blend;
+  blend.BlendEnable[0] = true;
+  blend.SrcBlend = BLEND_SRCALPHA;
+  QvBlendState* pBlend = CreateState(blend);
+  SamplerStateInfo slot{"Tex", ANY_SHADER, 0};
+  SamplerState* pSampler = new SamplerState(&slot);
+  SSamplerDesc sampler;
+  pSampler->AttachSampler(sampler);
+  sampler.AddressU = TEXTURE_ADDRESS_CLAMP;
+  pSampler->AttachSampler(sampler);
+  Sync();
+  EXPECT_TRUE(pBlend->m_handle.bBlend);
+  EXPECT_EQ(pBlend->m_handle.nCount, 1);
+  ASSERT_NE(pSampler->m_handle, nullptr);
+  EXPECT_EQ(pSampler->m_handle->nCount, 1);
+
+  pBlend->Release();
+  pSampler->Release();
+  Sync();
+  StopRenderingThread();
+  EXPECT_TRUE(glIsProgram(nProgram));
+  m_vPrograms.push_back(nProgram);
+  QvDeviceResource::ReleasePendingDeviceResources();
+  EXPECT_EQ(pSampler->m_handle, nullptr);
+}
