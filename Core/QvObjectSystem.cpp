@@ -14,8 +14,8 @@ namespace nsQV {
 
 namespace {
 
-bool g_bObjectSystemUp = false;
-bool g_bStopPending = false;
+bool s_bObjectSystemUp = false;
+bool s_bStopPending = false;
 
 bool ScriptRunning() {
   lua_State* L = g_pScriptEngine ? g_pScriptEngine->Runtime() : nullptr;
@@ -24,8 +24,8 @@ bool ScriptRunning() {
 }
 
 void StopNow() {
-  g_bStopPending = false;
-  g_bObjectSystemUp = false;
+  s_bStopPending = false;
+  s_bObjectSystemUp = false;
   SetObjectSystemRunning(false);
   EnableDeferredDestroyObject(false);
   ExitGC();
@@ -37,7 +37,7 @@ void StopNow() {
 }  // namespace
 
 void InitObjectSystem() {
-  if (g_bObjectSystemUp) return;
+  if (s_bObjectSystemUp) return;
   TName::SetTableInUse(true);
   g_nMainThreadID = OS_GetCurrentThreadID();
   InitTime();
@@ -51,22 +51,22 @@ void InitObjectSystem() {
   SetCoreScriptModule(&luaopen_QvCore);
   InitPortLuaSystem();
   SetObjectSystemRunning(true);
-  g_bObjectSystemUp = true;
+  s_bObjectSystemUp = true;
 }
 
 void UnitObjectSystem() {
-  if (!g_bObjectSystemUp) return;
+  if (!s_bObjectSystemUp) return;
   if (ScriptRunning()) {
-    g_bStopPending = true;
+    s_bStopPending = true;
     return;
   }
   StopNow();
 }
 
 void RunPendingObjectSystemStop() {
-  if (g_bStopPending && !ScriptRunning()) StopNow();
+  if (s_bStopPending && !ScriptRunning()) StopNow();
 }
 
-bool IsObjectSystemStopPending() { return g_bStopPending; }
+bool IsObjectSystemStopPending() { return s_bStopPending; }
 
 }  // namespace nsQV

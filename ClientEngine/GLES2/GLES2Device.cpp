@@ -32,7 +32,7 @@ struct SLayoutRow {
 
 std::vector<SLayoutRow> g_layoutObjects;  // row id - 1
 std::vector<int> g_layoutFreeIDList;
-int g_nMaxVertexAttribs = kMaxAttributes;
+int s_nMaxVertexAttribs = kMaxAttributes;
 
 struct SBufferMap {
   GLuint nBuffer;
@@ -111,7 +111,7 @@ bool RI_Init(DisplayMode& mode) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLint nMaxAttribs = 0;
   glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &nMaxAttribs);
-  g_nMaxVertexAttribs = nMaxAttribs < kMaxAttributes ? nMaxAttribs : kMaxAttributes;
+  s_nMaxVertexAttribs = nMaxAttribs < kMaxAttributes ? nMaxAttribs : kMaxAttributes;
   return true;
 }
 
@@ -165,7 +165,7 @@ int RI_CreateInputLayout(const VertexElement* pElements, int nCount) {
   for (int i = 0; i < nCount; ++i) {
     const VertexElement& element = pElements[i];
     row.nStride += element.m_Size;
-    if (element.m_Usage < 0 || element.m_Usage >= g_nMaxVertexAttribs) {
+    if (element.m_Usage < 0 || element.m_Usage >= s_nMaxVertexAttribs) {
       WriteLog("ClientError", "Vertex element usage %d has no attribute location",
                static_cast<int>(element.m_Usage));
       continue;

@@ -108,21 +108,21 @@ void ReflectUniforms(GLuint nProgram, SProgramReflection& reflection) {
   }
 }
 
-std::vector<unsigned char> g_ParameterStaging;
+std::vector<unsigned char> s_ParameterStaging;
 
 // Engine matrices are stored row after row; GL reads columns. Transposes into staging memory
 // that grows with the largest request.
 const GLfloat* Transposed(const unsigned char* pData, int nMatrices) {
   size_t nBytes = size_t(nMatrices) * 64;
-  if (g_ParameterStaging.size() < nBytes) g_ParameterStaging.resize(nBytes);
-  std::memcpy(g_ParameterStaging.data(), pData, nBytes);
-  GLfloat* pMatrix = reinterpret_cast<GLfloat*>(g_ParameterStaging.data());
+  if (s_ParameterStaging.size() < nBytes) s_ParameterStaging.resize(nBytes);
+  std::memcpy(s_ParameterStaging.data(), pData, nBytes);
+  GLfloat* pMatrix = reinterpret_cast<GLfloat*>(s_ParameterStaging.data());
   for (int m = 0; m < nMatrices; ++m, pMatrix += 16) {
     for (int r = 0; r < 4; ++r) {
       for (int c = r + 1; c < 4; ++c) std::swap(pMatrix[r * 4 + c], pMatrix[c * 4 + r]);
     }
   }
-  return reinterpret_cast<const GLfloat*>(g_ParameterStaging.data());
+  return reinterpret_cast<const GLfloat*>(s_ParameterStaging.data());
 }
 
 // Builds a program on the render side for a main thread that waits for it.

@@ -101,8 +101,8 @@ bool IsMipmapFilter(int nValue) { return nValue != GL_NEAREST && nValue != GL_LI
 
 // Texture units: the sampler handle each one samples with, and the one its texture was set with.
 const SES2SamplerHandle* g_pCurSamplerHandles[kMaxTextureUnits];
-const SES2SamplerHandle* g_pAppliedSamplerHandles[kMaxTextureUnits];
-const SES2SamplerHandle g_DefaultSampler{};
+const SES2SamplerHandle* s_pAppliedSamplerHandles[kMaxTextureUnits];
+const SES2SamplerHandle s_DefaultSampler{};
 
 bool CheckUnit(int nUnit) {
   if (nUnit >= 0 && nUnit < kMaxTextureUnits) return true;
@@ -157,7 +157,7 @@ GLenum BindOnUnit(int nUnit, ETextureType eType, unsigned nTexture) {
 namespace gles2 {
 void ResetSamplerUnits() {
   for (int i = 0; i < kMaxTextureUnits; ++i)
-    g_pCurSamplerHandles[i] = g_pAppliedSamplerHandles[i] = nullptr;
+    g_pCurSamplerHandles[i] = s_pAppliedSamplerHandles[i] = nullptr;
 }
 }  // namespace gles2
 
@@ -365,7 +365,7 @@ SES2SamplerHandle* RI_CreateSampler(const SSamplerDesc& desc) {
 void RI_DestroySampler(SES2SamplerHandle* pHandle) {
   for (int i = 0; i < kMaxTextureUnits; ++i) {
     if (g_pCurSamplerHandles[i] == pHandle) g_pCurSamplerHandles[i] = nullptr;
-    if (g_pAppliedSamplerHandles[i] == pHandle) g_pAppliedSamplerHandles[i] = nullptr;
+    if (s_pAppliedSamplerHandles[i] == pHandle) s_pAppliedSamplerHandles[i] = nullptr;
   }
   delete pHandle;
 }
@@ -382,16 +382,16 @@ void RI_SetTexture(int nUnit, ETextureType eType, unsigned nTexture, bool bHasMi
   GLenum nTarget = BindOnUnit(nUnit, eType, nTexture);
   if (nTarget == 0) return;
   const SES2SamplerHandle* pHandle = g_pCurSamplerHandles[nUnit];
-  if (!pHandle) pHandle = &g_DefaultSampler;
-  g_pAppliedSamplerHandles[nUnit] = pHandle;
+  if (!pHandle) pHandle = &s_DefaultSampler;
+  s_pAppliedSamplerHandles[nUnit] = pHandle;
   SetSampler(nTarget, *pHandle, bHasMipmaps);
 }
 
 void RI_RestoreTexture(int nUnit, ETextureType eType, unsigned nTexture, bool bHasMipmaps) {
   GLenum nTarget = BindOnUnit(nUnit, eType, nTexture);
-  if (nTarget == 0 || !g_pAppliedSamplerHandles[nUnit]) return;
-  RestoreSampler(nTarget, *g_pAppliedSamplerHandles[nUnit], bHasMipmaps);
-  g_pAppliedSamplerHandles[nUnit] = nullptr;
+  if (nTarget == 0 || !s_pAppliedSamplerHandles[nUnit]) return;
+  RestoreSampler(nTarget, *s_pAppliedSamplerHandles[nUnit], bHasMipmaps);
+  s_pAppliedSamplerHandles[nUnit] = nullptr;
 }
 
 }  // namespace nsQV

@@ -66,14 +66,14 @@ struct STextureMap {
   Rect rect;
 };
 
-std::unordered_map<GLuint, STextureRecord> g_mTextures;
+std::unordered_map<GLuint, STextureRecord> s_mTextures;
 std::vector<STextureMap> g_pMapTextureData;  // the most recent map last
 
 // Every texture the back end made, so that maps are checked against its size; textures from
 // PVR images are registered the same way, with the image's pitch and size.
 void RegisterTexture(GLuint nTexture, int nWidth, int nHeight, bool bDynamic,
                      int nBytesPerPixel, int nPitch, int nSize) {
-  STextureRecord& record = g_mTextures[nTexture];
+  STextureRecord& record = s_mTextures[nTexture];
   record = STextureRecord();
   record.nWidth = nWidth;
   record.nHeight = nHeight;
@@ -116,7 +116,7 @@ void RI_DestroyTexture(unsigned nTexture) {
     if (g_pMapTextureData[i].nTexture == nTexture)
       g_pMapTextureData.erase(g_pMapTextureData.begin() + i);
   }
-  g_mTextures.erase(nTexture);
+  s_mTextures.erase(nTexture);
   glDeleteTextures(1, &nTexture);
   ForgetTexture(nTexture);
 }
@@ -124,8 +124,8 @@ void RI_DestroyTexture(unsigned nTexture) {
 bool RI_MapTexture(unsigned nTexture, int nLevel, EFormat eFormat, QvLockData& lockData,
                    const Rect& rect, int) {
   SPixelFormat format = GetPixelFormat(eFormat);
-  auto it = g_mTextures.find(nTexture);
-  if (format.nBytesPerPixel == 0 || it == g_mTextures.end()) return false;
+  auto it = s_mTextures.find(nTexture);
+  if (format.nBytesPerPixel == 0 || it == s_mTextures.end()) return false;
   if (!InsideLevel(it->second, nLevel, rect)) {
     WriteLog("ClientError", "Cannot map (%d, %d, %d, %d) of level %d of texture %u", rect.x,
              rect.y, rect.w, rect.h, nLevel, nTexture);
@@ -161,7 +161,7 @@ void RI_UnmapTexture(unsigned nTexture, int nLevel) {
     glTexSubImage2D(GL_TEXTURE_2D, nLevel, r.x, r.y, r.w, r.h, pMapData->nFormat,
                     pMapData->nType, pMapData->pData);
     if (!pMapData->pOwnedBlock) {
-      const SDynamicTextureData& textureData = g_mTextures[nTexture].dynamic;
+      const SDynamicTextureData& textureData = s_mTextures[nTexture].dynamic;
       QV_ASSERT(pMapData->pData >= textureData.vData.data() &&
                 pMapData->pData <= ((QvByte*)textureData.vData.data() + textureData.size));
     }

@@ -37,7 +37,7 @@ SRendererHooks g_RendererHooks;
 namespace {
 
 // Init ran to its end; Unit undoes it once.
-bool g_bRendererStarted = false;
+bool s_bRendererStarted = false;
 
 class InitRendererCmd final : public TRenderCommand<InitRendererCmd> {
  public:
@@ -136,7 +136,7 @@ void Renderer::DestoryRenderer() {
 const char* Renderer::RendererName() { return RI_Name(); }
 
 bool Renderer::Init(DisplayMode& mode) {
-  if (g_bRendererStarted) return true;
+  if (s_bRendererStarted) return true;
   g_DisplayMode = mode;
   RI_InitStateDesc(g_DefaultBlendDesc, g_DefaultDepthStencilDesc, g_DefaultRasterizerDesc);
 
@@ -169,13 +169,13 @@ bool Renderer::Init(DisplayMode& mode) {
   CallRendererHook(g_RendererHooks.InitFonts);
   CallRendererHook(g_RendererHooks.InitParticles, 2000, 2000);
   CallRendererHook(g_RendererHooks.InitUISystem);
-  g_bRendererStarted = true;
+  s_bRendererStarted = true;
   WriteLog("ClientInfo", "Initailize [%s] success!!!", RI_Name());
   return true;
 }
 
 void Renderer::Unit() {
-  if (!g_bRendererStarted) {
+  if (!s_bRendererStarted) {
     // After a failed start only resources released since and the rendering thread are left.
     if (g_nRenderingThreadID == -1) return;
     WaitAllResourceRelease();
@@ -204,7 +204,7 @@ void Renderer::Unit() {
   g_renderCommandFence.BeginFence();
   g_renderCommandFence.Wait(0);
   g_bInitRenderer = false;
-  g_bRendererStarted = false;
+  s_bRendererStarted = false;
   StopRenderingThread();
   CallRendererHook(g_RendererHooks.CheckResourceLeak);
 }

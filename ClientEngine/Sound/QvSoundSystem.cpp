@@ -23,7 +23,7 @@ ALuint g_sources[kSoundSourceCount];
 std::list<ALuint> g_lSoundSources;  // the order in which sources are tried
 // Sources handed out for a sound started paused. Such a source is still AL_INITIAL, which reads
 // as free, so it is held until the script plays or stops it.
-std::list<ALuint> g_lHeldSources;
+std::list<ALuint> s_lHeldSources;
 
 // freealut refuses to work while an OpenAL error is pending, and calls with a stale or busy
 // source (kNoFreeSource among them) leave one behind: clear it before every call into freealut.
@@ -66,10 +66,10 @@ bool IsWholeSoundImage(const uint8_t* data, uint32_t size) {
   return true;  // freealut reads the tag alone and refuses the rest
 }
 
-void Hold(ALuint source) { g_lHeldSources.push_back(source); }
-void Unhold(ALuint source) { g_lHeldSources.remove(source); }
+void Hold(ALuint source) { s_lHeldSources.push_back(source); }
+void Unhold(ALuint source) { s_lHeldSources.remove(source); }
 bool IsHeld(ALuint source) {
-  return std::find(g_lHeldSources.begin(), g_lHeldSources.end(), source) != g_lHeldSources.end();
+  return std::find(s_lHeldSources.begin(), s_lHeldSources.end(), source) != s_lHeldSources.end();
 }
 }  // namespace
 
@@ -147,7 +147,7 @@ void QvSoundSystem::Unitialize() {
   alDeleteSources(ALsizei(kSoundSourceCount), g_sources);
   while (!m_Sounds.empty()) m_Sounds.begin()->second->Release();
   g_lSoundSources.clear();
-  g_lHeldSources.clear();
+  s_lHeldSources.clear();
   ClearALError();
   alutExit();
 }

@@ -24,22 +24,22 @@ extern MainLoopCallback g_pfnOnMainLoop;
 
 namespace {
 double sLastFrameCtrlTime = 0;
-FrameClock g_pfnClock = GetTime;
-bool g_bObjectSystemRunning = false;
-bool g_bInMainLoop = false;
+FrameClock s_pfnClock = GetTime;
+bool s_bObjectSystemRunning = false;
+bool s_bInMainLoop = false;
 }  // namespace
 
 void MainLoop() {
   // A script may call MainLoop from inside a frame; the outer frame still owns everything.
-  if (g_bInMainLoop || !g_bObjectSystemRunning) return;
-  g_bInMainLoop = true;
+  if (s_bInMainLoop || !s_bObjectSystemRunning) return;
+  s_bInMainLoop = true;
 
-  const double now = g_pfnClock();
+  const double now = s_pfnClock();
   g_dFrameTime += now - sLastFrameCtrlTime;
   sLastFrameCtrlTime = now;
   if (g_dFrameTime < g_fFrameRate || std::isnan(g_dFrameTime) || std::isnan(g_fFrameRate)) {
     QV_Sleep(0);
-    g_bInMainLoop = false;
+    s_bInMainLoop = false;
     return;
   }
 
@@ -53,7 +53,7 @@ void MainLoop() {
   RunPendingObjectSystemStop();  // a stop a script asked for, now that no script runs
   if (g_bTickEngine) ClearKeyMouseAction();
   g_dFrameTime = 0;
-  g_bInMainLoop = false;
+  s_bInMainLoop = false;
 }
 
 double GetFrameTime() { return double(g_fFrameTimeMultiplier) * g_dDeltaTime; }
@@ -69,8 +69,8 @@ void OnGameCenterEnable(bool enabled) {
   QvIScriptEngine::CreateScriptEngine()->do_func("OnGameCenterEnable", enabled ? 1u : 0u);
 }
 
-void SetObjectSystemRunning(bool running) { g_bObjectSystemRunning = running; }
-bool IsObjectSystemRunning() { return g_bObjectSystemRunning; }
-void SetFrameClock(FrameClock clock) { g_pfnClock = clock ? clock : GetTime; }
+void SetObjectSystemRunning(bool running) { s_bObjectSystemRunning = running; }
+bool IsObjectSystemRunning() { return s_bObjectSystemRunning; }
+void SetFrameClock(FrameClock clock) { s_pfnClock = clock ? clock : GetTime; }
 
 }  // namespace nsQV

@@ -15,8 +15,8 @@ namespace nsQV {
 namespace {
 constexpr size_t kLogBuffer = 1020;
 
-int64_t g_nTimeBase = 0;
-double g_fResolution = 0;
+int64_t s_nTimeBase = 0;
+double s_fResolution = 0;
 
 int64_t NowMicroseconds() {
   timespec ts;
@@ -60,11 +60,11 @@ void WriteLog(const char* category, const char* format, ...) {
 }
 
 void InitTime() {
-  g_fResolution = 1e-6;
-  g_nTimeBase = NowMicroseconds();
+  s_fResolution = 1e-6;
+  s_nTimeBase = NowMicroseconds();
 }
 
-double GetTime() { return double(NowMicroseconds() - g_nTimeBase) * g_fResolution; }
+double GetTime() { return double(NowMicroseconds() - s_nTimeBase) * s_fResolution; }
 
 void SetTime(double) { (void)NowMicroseconds(); }
 

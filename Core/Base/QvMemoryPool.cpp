@@ -14,8 +14,8 @@
 namespace nsQV {
 
 namespace {
-int g_holds = 0;
-std::vector<std::pair<void*, size_t>> g_heldBlocks;
+int s_holds = 0;
+std::vector<std::pair<void*, size_t>> s_heldBlocks;
 
 // A held block is gone for its owner: the address sanitizer reports any read of it as it would
 // for a freed one.
@@ -35,24 +35,24 @@ void* QvMemoryPool::malloc() {
 }
 
 void QvMemoryPool::free(void* block) {
-  if (g_holds == 0 || block == nullptr) {
+  if (s_holds == 0 || block == nullptr) {
     ::operator delete(block);
     return;
   }
-  g_heldBlocks.emplace_back(block, static_cast<size_t>(nSize));
+  s_heldBlocks.emplace_back(block, static_cast<size_t>(nSize));
   Poison(block, static_cast<size_t>(nSize), true);
 }
 
-void QvMemoryPool::HoldFreedBlocks() { ++g_holds; }
+void QvMemoryPool::HoldFreedBlocks() { ++s_holds; }
 
 void QvMemoryPool::ReturnHeldBlocks() {
-  QV_ASSERT(g_holds > 0);
-  if (--g_holds > 0) return;
-  for (const auto& [block, size] : g_heldBlocks) {
+  QV_ASSERT(s_holds > 0);
+  if (--s_holds > 0) return;
+  for (const auto& [block, size] : s_heldBlocks) {
     Poison(block, size, false);
     ::operator delete(block);
   }
-  g_heldBlocks.clear();
+  s_heldBlocks.clear();
 }
 
 }  // namespace nsQV

@@ -18,7 +18,7 @@ QvLoadStreamFileFn g_pfnLoadStreamFile = nullptr;
 namespace {
 constexpr size_t kPathRoom = 255;  // 254 characters and the terminator
 
-std::string g_resourceCopy, g_privateDataCopy, g_shaderCopy;
+std::string s_resourceCopy, s_privateDataCopy, s_shaderCopy;
 
 void SetPrefix(const char*& prefix, std::string& copy, const char* path) {
   if (path == nullptr) {
@@ -97,10 +97,10 @@ bool Save(const char* prefix, const char* name, const QvIStream* stream) {
 }
 }  // namespace
 
-void QvFileSystem::SetResourcePath(const char* path) { SetPrefix(g_pszResourcePath, g_resourceCopy, path); }
-void QvFileSystem::SetShaderPath(const char* path) { SetPrefix(g_pszShaderPath, g_shaderCopy, path); }
+void QvFileSystem::SetResourcePath(const char* path) { SetPrefix(g_pszResourcePath, s_resourceCopy, path); }
+void QvFileSystem::SetShaderPath(const char* path) { SetPrefix(g_pszShaderPath, s_shaderCopy, path); }
 void QvFileSystem::SetPrivateDataPath(const char* path) {
-  SetPrefix(g_pszPrivateDataPath, g_privateDataCopy, path);
+  SetPrefix(g_pszPrivateDataPath, s_privateDataCopy, path);
 }
 const char* QvFileSystem::GetResourcePath() { return g_pszResourcePath; }
 const char* QvFileSystem::GetShaderPath() { return g_pszShaderPath; }

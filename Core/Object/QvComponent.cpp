@@ -14,7 +14,7 @@ namespace nsQV {
 std::map<uint64_t, QvComponent*> g_mComponents;
 
 namespace {
-uint64_t g_uAttachSerial = 0;
+uint64_t s_uAttachSerial = 0;
 
 uint64_t ComponentKey(const TName& name, const QvObject* owner) {
   return uint64_t(name.m_nHashPos) << 32 | owner->GetIndex();
@@ -105,7 +105,7 @@ bool QvObject::AddComponent(QvComponent* component) {
   g_mComponents.emplace(key, component);
   component->m_uMapKey = key;
   component->m_bInMap = true;
-  component->m_uAttachSerial = ++g_uAttachSerial;
+  component->m_uAttachSerial = ++s_uAttachSerial;
   m_lRegistered.AddItem(component);
   if (component->m_bTickable) {
     BeforeTickedListChange();

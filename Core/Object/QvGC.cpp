@@ -32,7 +32,7 @@ struct Sweep {
   bool active = false;
   std::unordered_map<const QvObject*, uint32_t> doomed;  // address -> slot
   std::vector<uint8_t> slotTaken;                        // per doomed-time slot
-} g_sweep;
+} s_sweep;
 
 // Destructions caused by releases are queued while one runs and then run one after another, so
 // letting go of a long chain of holders does not nest a destruction per link. A queued slot that
@@ -41,7 +41,7 @@ struct Cascade {
   bool draining = false;
   std::vector<std::pair<QvObject*, uint32_t>> queue;
   std::unordered_set<uint32_t> reused;
-} g_cascade;
+} s_cascade;
 
 // The collector's own assertions name the condition its callers know.
 void Require(bool ok, const char* condition, const char* function) {
@@ -60,8 +60,8 @@ uint32_t MasterIndex(QvObject* master) {
 }
 
 void NoteNewOccupant(uint32_t index) {
-  if (g_cascade.draining) g_cascade.reused.insert(index);
-  if (g_sweep.active && index < g_sweep.slotTaken.size()) g_sweep.slotTaken[index] = 1;
+  if (s_cascade.draining) s_cascade.reused.insert(index);
+  if (s_sweep.active && index < s_sweep.slotTaken.size()) s_sweep.slotTaken[index] = 1;
 }
 
 void OnSlotAdded(uint32_t index) {
@@ -80,26 +80,26 @@ int32_t OnGetRefCount(uint32_t index) { return index < g_objRefCounts.Num() ? g_
 // Destroys an object a release let go of (DestroyObject still decides whether and when).
 void DestroyReleased(QvObject* object) {
   const uint32_t slot = object->GetIndex();
-  if (g_cascade.draining) {
-    g_cascade.reused.erase(slot);
-    g_cascade.queue.emplace_back(object, slot);
+  if (s_cascade.draining) {
+    s_cascade.reused.erase(slot);
+    s_cascade.queue.emplace_back(object, slot);
     return;
   }
-  g_cascade.draining = true;
+  s_cascade.draining = true;
   DestroyObject(object);
-  while (!g_cascade.queue.empty()) {
-    const auto [next, at] = g_cascade.queue.back();
-    g_cascade.queue.pop_back();
-    if (g_cascade.reused.count(at) == 0 && ObjectAt(at) == next) DestroyObject(next);
+  while (!s_cascade.queue.empty()) {
+    const auto [next, at] = s_cascade.queue.back();
+    s_cascade.queue.pop_back();
+    if (s_cascade.reused.count(at) == 0 && ObjectAt(at) == next) DestroyObject(next);
   }
-  g_cascade.reused.clear();
-  g_cascade.draining = false;
+  s_cascade.reused.clear();
+  s_cascade.draining = false;
 }
 
 // A collection asked for while one destroys what it found (from a destructor) would sweep the
 // same objects again and end the outer sweep's bookkeeping early.
 bool Sweeping(const char* function) {
-  if (!g_sweep.active) return false;
+  if (!s_sweep.active) return false;
   WriteLog("CoreError", "%s asked for during a collection: ignored", function);
   return true;
 }
@@ -232,18 +232,18 @@ std::vector<uint32_t> DoomedSlots() {
 // Destroys the doomed objects whatever their counts: what still counts them is doomed too.
 void DestroyDoomed(const std::vector<uint32_t>& order) {
   QvMemoryPool::HoldFreedBlocks();
-  g_sweep.active = true;
-  g_sweep.slotTaken.assign(g_indexObjIndex.Num(), 0);
-  g_sweep.doomed.reserve(order.size());
-  for (uint32_t k : order) g_sweep.doomed.emplace(GetObjectByIdx(k), k);
+  s_sweep.active = true;
+  s_sweep.slotTaken.assign(g_indexObjIndex.Num(), 0);
+  s_sweep.doomed.reserve(order.size());
+  for (uint32_t k : order) s_sweep.doomed.emplace(GetObjectByIdx(k), k);
   for (uint32_t k : order) {
     QvObject* object = ObjectAt(k);
-    if (g_sweep.slotTaken[k] || object == nullptr) continue;  // gone already, or a new object's slot
+    if (s_sweep.slotTaken[k] || object == nullptr) continue;  // gone already, or a new object's slot
     ActrualDestroyObject(object);
   }
-  g_sweep.active = false;
-  g_sweep.doomed.clear();
-  g_sweep.slotTaken.clear();
+  s_sweep.active = false;
+  s_sweep.doomed.clear();
+  s_sweep.slotTaken.clear();
   QvMemoryPool::ReturnHeldBlocks();
 }
 }  // namespace
@@ -275,11 +275,11 @@ void CollectRef(QvObject* dependent, QvObject* master) {
 
 void ReleaseRef(QvObject* dependent, QvObject* master) {
   Require(dependent && master, "dependent && master", "ReleaseRef");
-  if (g_sweep.active) {
-    auto it = g_sweep.doomed.find(dependent);
-    if (it != g_sweep.doomed.end()) {
+  if (s_sweep.active) {
+    auto it = s_sweep.doomed.find(dependent);
+    if (it != s_sweep.doomed.end()) {
       const uint32_t slot = it->second;
-      if (!g_sweep.slotTaken[slot]) DecreaseRefCount(slot);
+      if (!s_sweep.slotTaken[slot]) DecreaseRefCount(slot);
       GUnRefList.AddItem({MasterIndex(master), slot});
       return;
     }

@@ -24,8 +24,8 @@ bool g_bDeferredDestroy = true;
 namespace {
 // Objects being cloned higher up the stack, with their clones, and pairs being compared: a
 // reference cycle maps to the clone in progress and compares equal instead of recursing forever.
-std::vector<std::pair<const QvObject*, QvObject*>> g_CloneStack;
-std::vector<std::pair<const QvObject*, const QvObject*>> g_CompareStack;
+std::vector<std::pair<const QvObject*, QvObject*>> s_CloneStack;
+std::vector<std::pair<const QvObject*, const QvObject*>> s_CompareStack;
 
 QvObject* RegisteredObject(const TName& name) { return static_cast<QvObject*>(name.GetHashEntity()->pObj); }
 
@@ -126,14 +126,14 @@ QvPropertyList* QvObject::GetPropertyList(const TName& name) {
 }
 
 QvObject* QvObject::Clone() const {
-  for (const auto& entry : g_CloneStack) {
+  for (const auto& entry : s_CloneStack) {
     if (entry.first == this) return entry.second;
   }
   QvObject* clone = LookupClass(this)->ConstructObject();
   if (!clone) return nullptr;
-  g_CloneStack.emplace_back(this, clone);
+  s_CloneStack.emplace_back(this, clone);
   clone->Copy(*this);
-  g_CloneStack.pop_back();
+  s_CloneStack.pop_back();
   return clone;
 }
 
@@ -166,17 +166,17 @@ QvObject& QvObject::operator=(const QvObject& other) {
 
 bool QvObject::operator==(const QvObject& other) const {
   if (GetNativeClass() != other.GetNativeClass() || m_pClass != other.m_pClass) return false;
-  for (const auto& pair : g_CompareStack) {
+  for (const auto& pair : s_CompareStack) {
     if (pair.first == this && pair.second == &other) return true;
   }
-  g_CompareStack.emplace_back(this, &other);
+  s_CompareStack.emplace_back(this, &other);
   bool equal =
       GetNativeClass()->ForEachNativeProperty([&](QvProperty* prop) { return SameValue(prop, *this, other, true); });
   if (equal && m_pClass) {
     equal = m_pClass->ForEachDynamicProperty([&](QvProperty* prop) { return SameValue(prop, *this, other, false); });
   }
   if (equal) equal = const_cast<QvObject*>(this)->CustomCompare(other);
-  g_CompareStack.pop_back();
+  s_CompareStack.pop_back();
   return equal;
 }
 

@@ -23,9 +23,9 @@ struct Depth {
   uint32_t records = 0;
   uint32_t chain = 0;
 };
-Depth g_ReadDepth;
-Depth g_WriteDepth;
-std::vector<const QvObject*> g_WritePath;  // objects whose records are being written
+Depth s_ReadDepth;
+Depth s_WriteDepth;
+std::vector<const QvObject*> s_WritePath;  // objects whose records are being written
 
 uint32_t& Level(Depth& depth, bool chain) { return chain ? depth.chain : depth.records; }
 uint32_t Limit(bool chain) { return chain ? kMaxChainLength : kMaxRecordDepth; }
@@ -36,10 +36,10 @@ bool IsClassObject(const QvObject* object) { return object->GetNativeClass() == 
 
 // Why an object cannot be written, or null when it can.
 const char* WriteRefusal(const QvObject* object, bool chain) {
-  if (std::find(g_WritePath.begin(), g_WritePath.end(), object) != g_WritePath.end()) {
+  if (std::find(s_WritePath.begin(), s_WritePath.end(), object) != s_WritePath.end()) {
     return "it refers back to an object being written";
   }
-  if (Level(g_WriteDepth, chain) >= Limit(chain)) return "it is nested too deep";
+  if (Level(s_WriteDepth, chain) >= Limit(chain)) return "it is nested too deep";
   if (!object->GetNativeClass()->m_pNativePropertyVersion) return "its class has no property version";
   if (IsClassObject(object) && static_cast<const QvClass*>(object)->IsNative()) return "native classes have no record";
   return nullptr;
@@ -58,11 +58,11 @@ bool WriteRecord(QvSerializer& writer, QvObject* object, bool chain) {
     return false;
   }
   writer << object->GetClassName();
-  g_WritePath.push_back(object);
-  ++Level(g_WriteDepth, chain);
+  s_WritePath.push_back(object);
+  ++Level(s_WriteDepth, chain);
   object->Serializing(writer);
-  --Level(g_WriteDepth, chain);
-  g_WritePath.pop_back();
+  --Level(s_WriteDepth, chain);
+  s_WritePath.pop_back();
   return true;
 }
 
@@ -70,7 +70,7 @@ void ReadRecord(QvSerializer& reader, QvObject*& object, const TName& expected, 
   QvStringA text;
   reader << text;
   if (text.Size() == 0) return;
-  uint32_t& depth = Level(g_ReadDepth, chain);
+  uint32_t& depth = Level(s_ReadDepth, chain);
   if (depth >= Limit(chain)) {
     WriteLog("CoreError", "Cann't read object of class [%s]: records nest too deep", text.GetString());
     FailReader(reader);

@@ -14,7 +14,7 @@ struct ChildWalk {
   QvTransformComponent* next;
   ChildWalk* outer;
 };
-ChildWalk* g_pChildWalks = nullptr;  // the innermost walk; walks nest as the tree is ticked
+ChildWalk* s_pChildWalks = nullptr;  // the innermost walk; walks nest as the tree is ticked
 }  // namespace
 
 QV_IMPLEMENT_CLASS(QvTransformComponent)
@@ -38,13 +38,13 @@ void QvTransformComponent::UpdateWorldTransform() {
 void QvTransformComponent::CustomTick() {
   UpdateWorldTransform();
   if (!m_pChildren) return;
-  ChildWalk walk{m_pChildren, g_pChildWalks};
-  g_pChildWalks = &walk;
+  ChildWalk walk{m_pChildren, s_pChildWalks};
+  s_pChildWalks = &walk;
   while (QvTransformComponent* child = walk.next) {
     walk.next = child->m_pAdjacent;
     child->Tick();
   }
-  g_pChildWalks = walk.outer;
+  s_pChildWalks = walk.outer;
 }
 
 bool QvTransformComponent::HasChild(const QvTransformComponent* child, bool) const {
@@ -111,7 +111,7 @@ void QvTransformComponent::Detach(QvTransformComponent* child) {
     pCurChild = pCurChild->m_pAdjacent;
   }
   QV_ASSERT(pCurChild == child);  // a child pointing here must be in the list
-  for (ChildWalk* walk = g_pChildWalks; walk; walk = walk->outer) {
+  for (ChildWalk* walk = s_pChildWalks; walk; walk = walk->outer) {
     if (walk->next == child) walk->next = child->m_pAdjacent;
   }
   (previous ? previous->m_pAdjacent : m_pChildren) = child->m_pAdjacent;

@@ -11,10 +11,10 @@ namespace {
 
 // Script-writable copies of the engine's constants that scripts may assign: the engine's own
 // are compile-time constants and must never be written.
-Vec4 g_Vec4_Zero = Vec4::Zero;
-Color g_Color_White = Color::White;
-Color g_Color_Black = Color::Black;
-QuatTransform g_QuatTransform_Identity = QuatTransform::Identity;
+Vec4 s_Vec4_Zero = Vec4::Zero;
+Color s_Color_White = Color::White;
+Color s_Color_Black = Color::Black;
+QuatTransform s_QuatTransform_Identity = QuatTransform::Identity;
 
 unsigned CheckedIndex(unsigned i, unsigned count) {
   if (i >= count) throw std::out_of_range("index " + std::to_string(i) + " out of range 0.." + std::to_string(count - 1));
@@ -395,13 +395,13 @@ void DeclareMathValues(QvCoreDecl& d) {
       .Var("Vec3_UNIT_Y", &Vec3::UNIT_Y, "Vec3::UNIT_Y")
       .Var("Vec3_UNIT_Z", &Vec3::UNIT_Z, "Vec3::UNIT_Z")
       .Var("Vec3_ZERO", &Vec3::ZERO, "Vec3::ZERO")
-      .Var("Vec4_Zero", &g_Vec4_Zero, "Vec4::Zero")
-      .Var("Color_White", &g_Color_White, "Color::White")
-      .Var("Color_Black", &g_Color_Black, "Color::Black")
+      .Var("Vec4_Zero", &s_Vec4_Zero, "Vec4::Zero")
+      .Var("Color_White", &s_Color_White, "Color::White")
+      .Var("Color_Black", &s_Color_Black, "Color::Black")
       .Var("Quat_IDENTITY", &Quat::IDENTITY, "Quat::IDENTITY")
       .Var("Matrix4_Identity", &Matrix4::Identity, "Matrix4::Identity")
       .Var("Matrix3_IDENTITY", &Matrix3::IDENTITY, "Matrix3::IDENTITY")
-      .Var("QuatTransform_Identity", &g_QuatTransform_Identity, "QuatTransform::Identity");
+      .Var("QuatTransform_Identity", &s_QuatTransform_Identity, "QuatTransform::Identity");
   d.Const("PI", PI)
       .Const("HALF_PI", HALF_PI)
       .Const("TWO_PI", TWO_PI)

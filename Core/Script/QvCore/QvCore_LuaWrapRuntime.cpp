@@ -28,11 +28,11 @@ struct QvLuaCtor<QvBinReader, QvIStream*> : QvLuaStreamCtor<QvBinReader> {};
 namespace {
 
 // Script-visible copies of values the engine keeps as constants.
-QvSize g_nStringNpos = QvStringA::NPOS;
-QvSize g_nStringWNpos = QvStringW::NPOS;
-int g_nPresetArrayLength = int(PRESET_ARRAY_LENGTH);
-QvStringA g_strNameEmpty;
-TName g_NameInvalid = TName::INVALID;
+QvSize s_nStringNpos = QvStringA::NPOS;
+QvSize s_nStringWNpos = QvStringW::NPOS;
+int s_nPresetArrayLength = int(PRESET_ARRAY_LENGTH);
+QvStringA s_strNameEmpty;
+TName s_NameInvalid = TName::INVALID;
 
 // Both strings take texts from scripts as UTF-8.
 QvStringA In(const QvStringA*, const char* text) { return QvStringA(text); }
@@ -116,11 +116,11 @@ void DeclareNames(QvCoreDecl& d) {
   d.Fn("QvName_GetHashMap", &TName::GetHashMap, "TName::GetHashMap")
       .Fn("QvName_Init", &TName::Init, "TName::Init")
       .Fn("QvName_Unit", &TName::Unit, "TName::Unit");
-  d.Var("QvStringA_NPOS", &g_nStringNpos, "QvStringA::NPOS")
-      .Var("QvStringW_NPOS", &g_nStringWNpos, "QvStringW::NPOS")
-      .Var("QvName_ms_strEmpty", &g_strNameEmpty, "TName::ms_strEmpty")
-      .Var("QvName_INVALID", &g_NameInvalid, "TName::INVALID")
-      .Var("QvObject_PRESET_ARRAY_LENGTH", &g_nPresetArrayLength, "QvObject::PRESET_ARRAY_LENGTH")
+  d.Var("QvStringA_NPOS", &s_nStringNpos, "QvStringA::NPOS")
+      .Var("QvStringW_NPOS", &s_nStringWNpos, "QvStringW::NPOS")
+      .Var("QvName_ms_strEmpty", &s_strNameEmpty, "TName::ms_strEmpty")
+      .Var("QvName_INVALID", &s_NameInvalid, "TName::INVALID")
+      .Var("QvObject_PRESET_ARRAY_LENGTH", &s_nPresetArrayLength, "QvObject::PRESET_ARRAY_LENGTH")
       .Var("g_nMainThreadID", &g_nMainThreadID);
 }
 
