@@ -5,7 +5,7 @@
 #include "Core/Scene/QvGameObject.h"
 #include "Core/Object/QvObjectProperty.h"
 #include "Core/Object/QvPropertyList.h"
-#include "Core/Object/QvPropertyVersion.h"
+#include "Core/Object/QvRecord.h"
 #include "Core/Object/QvValueProperty.h"
 
 namespace nsQV {

@@ -16,7 +16,7 @@
 #include "Core/Base/QvMemoryPool.h"
 #include "Core/Object/QvObjectProperty.h"
 #include "Core/Object/QvPropertyList.h"
-#include "Core/Object/QvPropertyVersion.h"
+#include "Core/Object/QvRecord.h"
 #include "Core/Script/QvScriptComponent.h"
 #include "Core/Script/QvScriptEngine.h"
 #include "Core/IO/QvSerializer.h"
