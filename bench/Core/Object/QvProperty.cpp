@@ -11,7 +11,7 @@
 #include "Core/Object/QvClass.h"
 #include "Core/Object/QvObjectProperty.h"
 #include "Core/Object/QvPropertyList.h"
-#include "Core/Object/QvPropertyTypes.h"
+#include "Core/QvPropertyTypes.h"
 #include "Core/Object/QvRecord.h"
 #include "Core/IO/QvSerializer.h"
 #include "Core/Object/QvValueProperty.h"

@@ -1,4 +1,4 @@
-#include "Core/Object/QvPropertyTypes.h"
+#include "Core/QvPropertyTypes.h"
 
 #include "Core/Object/QvClass.h"
 #include "Core/Object/QvComponent.h"
