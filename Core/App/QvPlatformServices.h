@@ -20,8 +20,8 @@ struct QvPlatformServices {
 
 // The table in use. Replace entries (never with null), or the whole table, before the game starts.
 QvPlatformServices& GetPlatformServices();
-// A table of the inert defaults. FileExist answers true for every name, as the shell's does, and
-// the device identity is the machine field of uname.
+// A table of the inert defaults. FileExist answers whether the file is there (QvFileSystem::
+// FileExists), and the device identity is the machine field of uname: both are already real.
 QvPlatformServices DefaultPlatformServices();
 
 // The calls as scripts make them: through the table, a null text taken as the empty text.
