@@ -1,7 +1,8 @@
 // What the script modules publish and the application shell implements: vibration, file
 // existence, scores and the leaderboard, URLs, the rating prompt, the device identity and music.
-// Core calls them through this table; the shell fills it at start. The defaults are inert: they
-// do nothing and answer the failure or neutral value.
+// Core calls them through this table; InstallPlatformServices (Platform/Services/
+// QvPlatformServicesLinux.cpp) fills it, which the shell calls at start. The defaults are inert:
+// they do nothing and answer the failure or neutral value.
 #pragma once
 
 namespace nsQV {
