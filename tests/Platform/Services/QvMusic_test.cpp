@@ -117,8 +117,9 @@ TEST_F(MusicTest, WhatCannotPlayLeavesNoPlayerAndStopsTheOldOne) {
 }
 
 TEST_F(MusicTest, PauseAndStopKeepThePlaceAndTheSessionRunsOnlyWhilePlaying) {
-  dir.WriteFile("RunGame/Music/half.wav", qvtest::WavTone(0.5));
-  ASSERT_TRUE(music.PlayMusic("Music/half.wav", 0));
+  constexpr double kToneSeconds = 2.0, kToneSamples = kToneSeconds * 22050 * 4;
+  dir.WriteFile("RunGame/Music/tone.wav", qvtest::WavTone(kToneSeconds));
+  ASSERT_TRUE(music.PlayMusic("Music/tone.wav", 0));
   EXPECT_TRUE(music.IsSessionActive());
   ASSERT_TRUE(WaitFor([] { return s_nSounding > 5000; }));
   for (int state : {int(AS_PAUSE), int(AS_STOP), 7}) {
@@ -128,14 +129,14 @@ TEST_F(MusicTest, PauseAndStopKeepThePlaceAndTheSessionRunsOnlyWhilePlaying) {
     const long held = s_nSounding;
     SDL_Delay(60);
     EXPECT_EQ(s_nSounding, held) << state;
-    EXPECT_LT(held, 0.5 * 22050 * 4) << "the music ended before it was held";
+    EXPECT_LT(held, kToneSamples / 2) << "the music ended before it was held";
     music.SetCurrentMusicState(AS_PLAY);
     EXPECT_TRUE(music.IsSessionActive());
     EXPECT_TRUE(AnyDeviceRunning());
-    ASSERT_TRUE(WaitFor([held] { return s_nSounding > held + 2000; }));
+    ASSERT_TRUE(WaitFor([held] { return s_nSounding > held + kToneSamples / 8; }));
   }
   ASSERT_TRUE(WaitFor([] { return !Mix_PlayingMusic(); }));
-  EXPECT_NEAR(double(s_nSounding) / (0.5 * 22050 * 4), 1.0, 0.05);  // resumed, never restarted
+  EXPECT_NEAR(s_nSounding / kToneSamples, 1.0, 0.02);  // resumed, never restarted
 
   // An ended music starts again, as does one that an interruption held.
   Reset();
@@ -145,7 +146,7 @@ TEST_F(MusicTest, PauseAndStopKeepThePlaceAndTheSessionRunsOnlyWhilePlaying) {
   music.EndInterruption();
   EXPECT_TRUE(music.IsSessionActive());
   ASSERT_TRUE(WaitFor([] { return !Mix_PlayingMusic(); }));
-  EXPECT_NEAR(double(s_nSounding) / (0.5 * 22050 * 4), 1.0, 0.05);
+  EXPECT_NEAR(s_nSounding / kToneSamples, 1.0, 0.02);
 }
 
 TEST_F(MusicTest, StatesWithoutAPlayerDoNothing) {
