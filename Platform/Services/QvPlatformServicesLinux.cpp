@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "Core/App/QvMainLoop.h"
 #include "Core/App/QvPlatformServices.h"
 #include "Core/Script/QvScriptEngine.h"
 #include "Platform/Services/QvAlert.h"
@@ -74,8 +73,6 @@ void UninstallPlatformServices() {
 }
 
 void SetAlertPresenter(QvAlertPresenter* presenter) { s_pPresenter = presenter; }
-
-void EnableGameCenter(bool enabled) { OnGameCenterEnable(enabled); }
 
 void EndMusicInterruption() {
   if (s_pServices) s_pServices->music.EndInterruption();

@@ -1,6 +1,7 @@
 // The shell's platform functions on this machine, and the one call that puts them into the
-// platform-services table. The view controller's part (alerts, the leaderboard, the game service's
-// availability, the end of an audio interruption) is reached through the functions below.
+// platform-services table. The view controller's part (the view for alerts and the leaderboard,
+// the end of an audio interruption) is reached through the functions below; it tells scripts of
+// the game service's availability with OnGameCenterEnable (Core/App/QvMainLoop.h).
 #pragma once
 
 #include <string>
@@ -27,8 +28,6 @@ void UninstallPlatformServices();
 // detaches it. The presenter stays the caller's.
 void SetAlertPresenter(QvAlertPresenter* presenter);
 
-// The game service's availability for scripts ("OnGameCenterEnable" with 1 or 0).
-void EnableGameCenter(bool enabled);
 // The sound came back after an interruption: the music plays again.
 void EndMusicInterruption();
 

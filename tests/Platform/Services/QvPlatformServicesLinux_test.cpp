@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "Core/App/QvMainLoop.h"
 #include "Core/App/QvPlatformServices.h"
 #include "Core/IO/QvFileSystem.h"
 #include "Core/QvObjectSystem.h"
@@ -85,7 +86,7 @@ TEST_F(PlatformServices, ScoresWaitForTheLocalPlayerWhoseSignInArrivesFromTheQue
   EXPECT_EQ(log, "You must authenticate the local player first.\n");
 
   Eval("seen = 'none' function OnGameCenterEnable(v) seen = v end");
-  GetGameService()->Authenticate([](bool authenticated) { EnableGameCenter(authenticated); });
+  GetGameService()->Authenticate([](bool authenticated) { OnGameCenterEnable(authenticated); });
   EXPECT_FALSE(GetGameService()->IsAuthenticated());
   EXPECT_EQ(Eval("return seen"), "none");
   EXPECT_EQ(RunMainThreadTasks(), 1u);
