@@ -43,7 +43,7 @@ class QvMusicService {
   std::string m_bundlePath;
   std::unique_ptr<Player> m_pPlayer;
   bool m_bDeviceOpen = false;
-  unsigned m_nDevice = 0;  // the mixer's SDL audio device, 0 while unknown
+  unsigned m_nDevice = 0;  // the mixer's SDL audio device; 0: unknown, and it keeps running
   bool m_bSessionActive = false;
 };
 

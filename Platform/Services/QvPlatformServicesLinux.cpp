@@ -35,7 +35,7 @@ const char* const kAppScoreTitle = "If you like Tambrel, please rate it.Thanks!"
 
 void OnAppScoreClicked(int button) {
   if (button == 0 && s_pServices) s_pServices->opener.Open(ReviewURL(s_pServices->settings, g_appID).c_str());
-  QvIScriptEngine::CreateScriptEngine()->do_func("OnAppScoreResult", unsigned(button));
+  if (g_pScriptEngine) g_pScriptEngine->do_func("OnAppScoreResult", unsigned(button));  // none after a stop
 }
 
 void ShowAppScoreAlert(int appID) {
