@@ -206,10 +206,11 @@ std::string HostOptionsHelp(const char* szProgram) {
 std::string NumberedScreenshotPath(const std::string& strPath, int nFrame) {
   char szNumber[16];
   snprintf(szNumber, sizeof(szNumber), "-%06d", nFrame);
+  // A dot that starts the file name (".hidden") begins no extension.
   const size_t nSlash = strPath.rfind('/');
+  const size_t nNameStart = nSlash == std::string::npos ? 0 : nSlash + 1;
   const size_t nDot = strPath.rfind('.');
-  const bool bExtension = nDot != std::string::npos && (nSlash == std::string::npos || nDot > nSlash + 1);
-  if (!bExtension) return strPath + szNumber;
+  if (nDot == std::string::npos || nDot <= nNameStart) return strPath + szNumber;
   return strPath.substr(0, nDot) + szNumber + strPath.substr(nDot);
 }
 

@@ -16,6 +16,12 @@ namespace {
 constexpr uint32_t kTapTimeMs = 500;
 constexpr float kTapRadiusPixels = 32.0f;
 
+// The video subsystem and the GL library are the process's and stay loaded once up, as the
+// headless view's EGL display does: unloading them terminates the EGL display and unloads the
+// driver, after which nothing can name its frames (a leak report of the driver's own caches then
+// cannot be told from ours), and a window opened again would load it all anew.
+bool s_bVideo = false;
+
 }  // namespace
 
 SDLHost::SDLHost(const HostOptions& options) : GLViewHost(options) {}
@@ -27,7 +33,6 @@ SDLHost::~SDLHost() {
     SDL_GL_DeleteContext(m_Context);
   }
   if (m_pWindow) SDL_DestroyWindow(m_pWindow);
-  if (m_bVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SDLHost::Open() {
@@ -37,11 +42,10 @@ bool SDLHost::Open() {
   // The touch and the mouse are one touch: neither may come again dressed as the other.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!s_bVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     m_strError = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  m_bVideo = true;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -50,6 +54,12 @@ bool SDLHost::Open() {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  if (!s_bVideo && SDL_GL_LoadLibrary(nullptr) != 0) {
+    m_strError = std::string("cannot load OpenGL ES: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  s_bVideo = true;
   const int nWidth = static_cast<int>(std::lround(GetWidthPoints() * GetContentScale()));
   const int nHeight = static_cast<int>(std::lround(GetHeightPoints() * GetContentScale()));
   m_pWindow = SDL_CreateWindow("Quorvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, nWidth, nHeight,

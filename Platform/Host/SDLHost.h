@@ -54,7 +54,6 @@ class SDLHost : public GLViewHost {
 
   SDL_Window* m_pWindow = nullptr;
   void* m_Context = nullptr;
-  bool m_bVideo = false;
   bool m_bVSync = false;
   bool m_bQuit = false;
   int m_nPixelWidth = 0;

@@ -4,9 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace nsQV {
@@ -99,14 +98,19 @@ bool ParseTouchScript(const std::string& strText, std::vector<ScriptedTouch>& to
 
 bool LoadTouchScript(const std::string& strPath, std::vector<ScriptedTouch>& touches, std::string& strError) {
   touches.clear();
-  std::ifstream file(strPath, std::ios::binary);
-  if (!file) {
-    strError = "cannot read the touch file " + strPath + ": " + strerror(errno);
-    return false;
+  // C streams: a folder or a failing disk gives an error code here, not an exception.
+  FILE* pFile = fopen(strPath.c_str(), "rb");
+  std::string strText;
+  if (pFile) {
+    char buffer[4096];
+    size_t nRead;
+    while ((nRead = fread(buffer, 1, sizeof(buffer), pFile)) > 0) strText.append(buffer, nRead);
   }
-  const std::string strText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    strError = "cannot read the touch file " + strPath;
+  const int nError = errno;
+  const bool bRead = pFile && !ferror(pFile);
+  if (pFile) fclose(pFile);
+  if (!bRead) {
+    strError = "cannot read the touch file " + strPath + ": " + strerror(nError);
     return false;
   }
   if (ParseTouchScript(strText, touches, strError)) return true;
