@@ -84,7 +84,6 @@ class GLViewHost {
 
   // The view whose frames and touches these are; null until the application sets it.
   void SetView(HostViewDelegate* pView) { m_pView = pView; }
-  HostViewDelegate* GetView() const { return m_pView; }
 
   EDeviceIdiom GetIdiom() const { return m_Options.eIdiom; }
   const std::string& GetSystemVersion() const { return m_Options.strSystemVersion; }

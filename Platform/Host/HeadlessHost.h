@@ -29,8 +29,6 @@ class HeadlessHost : public GLViewHost {
   // written (each failure logged), else 0.
   int Run(HostAppDelegate& app) override;
 
-  // The frame being run, from 1; 0 before the first.
-  int GetFrame() const { return m_nFrame; }
   const HeadlessGLView& GetGLView() const { return m_View; }
 
  private:

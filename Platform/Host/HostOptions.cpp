@@ -57,7 +57,10 @@ const OptionRule s_Rules[] = {
        return NeedText(n, v, e);
      }},
     {"--headless", false,
-     [](const std::string&, const std::string&, HostOptions& o, std::string&) { return o.bHeadless = true; }},
+     [](const std::string&, const std::string&, HostOptions& o, std::string&) {
+       o.bHeadless = true;
+       return true;
+     }},
     {"--frames", true,
      [](const std::string& n, const std::string& v, HostOptions& o, std::string& e) {
        return ParseCount(n, v, 0, o.nFrames, e);
@@ -96,7 +99,10 @@ const OptionRule s_Rules[] = {
        return true;
      }},
     {"--help", false,
-     [](const std::string&, const std::string&, HostOptions& o, std::string&) { return o.bHelp = true; }},
+     [](const std::string&, const std::string&, HostOptions& o, std::string&) {
+       o.bHelp = true;
+       return true;
+     }},
 };
 
 const OptionRule* FindRule(const std::string& strName) {

@@ -41,8 +41,6 @@ class SDLHost : public GLViewHost {
   int Run(HostAppDelegate& app) override;
 
   SDL_Window* GetWindow() const { return m_pWindow; }
-  // Whether swaps wait for the display; when they do not, frames are paced by a timer.
-  bool HasVSync() const { return m_bVSync; }
 
  private:
   void HandleEvent(const SDL_Event& event);
@@ -54,6 +52,7 @@ class SDLHost : public GLViewHost {
 
   SDL_Window* m_pWindow = nullptr;
   void* m_Context = nullptr;
+  // Whether the swap interval could be set; when not, or when a swap did not wait, a timer paces.
   bool m_bVSync = false;
   bool m_bQuit = false;
   int m_nPixelWidth = 0;
