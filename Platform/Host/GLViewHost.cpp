@@ -23,7 +23,10 @@ void GLViewHost::Launch(HostAppDelegate& app) {
   app.DidFinishLaunching(*this);
   m_bActive = true;
   app.DidBecomeActive();
-  if (m_pView) m_pView->ViewDidAppear();
+  if (!m_pView) return;
+  // The view starts the engine when it appears, which reads the drawable's size from GL.
+  if (HasContext() && (IsCurrent() || MakeCurrent())) BindDrawable();
+  m_pView->ViewDidAppear();
 }
 
 void GLViewHost::EnterBackground() {
@@ -59,9 +62,9 @@ void GLViewHost::DeliverTouch(ETouchPhase ePhase, const HostTouch& touch) {
 
 bool GLViewHost::RunFrame() {
   RunMainThreadTasks();
-  if (!m_bActive || !m_pView || !HasContext()) return false;
-  // The view may have let go of the context (a frame on another thread, a teardown).
-  if (!IsCurrent() && !MakeCurrent()) return false;
+  // The view may have let go of the context (a frame on another thread, a teardown): a GL view
+  // makes its own current before it draws.
+  if (!m_bActive || !m_pView || !HasContext() || (!IsCurrent() && !MakeCurrent())) return false;
   BindDrawable();
   m_pView->Update();
   m_pView->DrawInRect();

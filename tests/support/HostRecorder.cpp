@@ -15,8 +15,16 @@ void HostRecorder::DidFinishLaunching(nsQV::GLViewHost& host) {
   if (m_bMakeContext) {
     m_bContextMade = host.CreateContext();
     EXPECT_TRUE(m_bContextMade) << host.GetError();
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
   }
   host.SetView(this);
+}
+
+void HostRecorder::ViewDidAppear() {
+  m_Events.push_back("appear");
+  if (!m_bContextMade) return;
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &m_nAppearWidth);
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &m_nAppearHeight);
 }
 
 void HostRecorder::DrawInRect() {

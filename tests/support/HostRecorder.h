@@ -16,7 +16,8 @@ uint8_t RedOf(int nFrame);
 
 class HostRecorder : public nsQV::HostAppDelegate, public nsQV::HostViewDelegate {
  public:
-  // With bMakeContext false the application never makes its context.
+  // With bMakeContext false the application never makes its context. With it, the application
+  // unbinds the renderbuffer after making the context, as the shell's own start might.
   explicit HostRecorder(bool bMakeContext = true) : m_bMakeContext(bMakeContext) {}
 
   void DidFinishLaunching(nsQV::GLViewHost& host) override;
@@ -25,7 +26,8 @@ class HostRecorder : public nsQV::HostAppDelegate, public nsQV::HostViewDelegate
   void WillEnterForeground() override { m_Events.push_back("foreground"); }
   void DidBecomeActive() override { m_Events.push_back("active"); }
   void WillTerminate() override { m_Events.push_back("terminate"); }
-  void ViewDidAppear() override { m_Events.push_back("appear"); }
+  // Writes down the size of the bound renderbuffer, which the engine starts from.
+  void ViewDidAppear() override;
   void Update() override { m_Events.push_back("frame " + std::to_string(m_nFrames + 1)); }
   // Clears to the frame's colour, then calls m_OnFrame.
   void DrawInRect() override;
@@ -36,6 +38,7 @@ class HostRecorder : public nsQV::HostAppDelegate, public nsQV::HostViewDelegate
 
   nsQV::GLViewHost* m_pHost = nullptr;
   bool m_bContextMade = false;
+  int m_nAppearWidth = 0, m_nAppearHeight = 0;
   int m_nFrames = 0;
   std::vector<std::string> m_Events;
   std::function<void(int nFrame)> m_OnFrame;

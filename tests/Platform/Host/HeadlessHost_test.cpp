@@ -94,9 +94,11 @@ TEST(HeadlessHostTest, TouchesArriveBeforeTheirFrameAndTheLastFrameIsWritten) {
   EXPECT_EQ(recorder.m_Events, (Events{"launch", "active", "appear", "frame 1", "began 10,20 x1", "moved 11,20 x1",
                                        "frame 2", "ended 12.5,20 x1", "cancelled 1,2 x0", "frame 3", "frame 4",
                                        "terminate"}));
-  // The phone's drawable: 480 x 320 points at scale 2.
+  // The phone's drawable: 480 x 320 points at scale 2, bound when the view appears.
   EXPECT_EQ(host.GetPixelWidth(), 960);
   EXPECT_EQ(host.GetPixelHeight(), 640);
+  EXPECT_EQ(recorder.m_nAppearWidth, 960);
+  EXPECT_EQ(recorder.m_nAppearHeight, 640);
   const Image image = ReadImage(strShot);
   EXPECT_EQ(image.nWidth, 960u);
   EXPECT_EQ(image.nHeight, 640u);

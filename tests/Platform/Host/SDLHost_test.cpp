@@ -72,6 +72,8 @@ class SDLHostTest : public ::testing::Test {
     EXPECT_TRUE(recorder.m_bContextMade);
     EXPECT_EQ(host.GetPixelWidth(), nWidth);
     EXPECT_EQ(host.GetPixelHeight(), nHeight);
+    EXPECT_EQ(recorder.m_nAppearWidth, nWidth);
+    EXPECT_EQ(recorder.m_nAppearHeight, nHeight);
     return nResult;
   }
 
