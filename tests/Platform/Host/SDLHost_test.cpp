@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Host/HostFactory.h"
 #include "Platform/Host/MainThreadQueue.h"
 #include "support/GLState.h"
 #include "support/HostRecorder.h"
@@ -103,6 +104,18 @@ TEST_F(SDLHostTest, OpensTheWindowDrawsThirtyPacedFramesAndCloses) {
   EXPECT_EQ(recorder.m_Events, qvtest::PlainRun(30));
   // At 60 frames a second, by the display or by the timer: never faster.
   EXPECT_GE(fSeconds, 29.0 / 60.0 * 0.9);
+}
+
+TEST_F(SDLHostTest, TimerPacesAtThePreferredRate) {
+  HostRecorder recorder;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(Frames(6), recorder,
+                [&](int nFrame) {
+                  if (nFrame == 1) recorder.m_pHost->SetPreferredFramesPerSecond(20);
+                }),
+            0);
+  const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(fSeconds, 5.0 / 20.0 * 0.9);
 }
 
 TEST_F(SDLHostTest, PadWindowIsItsSizeAtScaleOne) {
@@ -216,6 +229,15 @@ TEST_F(SDLHostTest, ClosingTheWindowEndsTheRun) {
                 }),
             0);
   EXPECT_EQ(recorder.m_Events, qvtest::PlainRun(5));
+}
+
+TEST(SDLHostOpenTest, NoDisplayIsAClearError) {
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", ":65000", 1);
+  nsQV::HostOptions options;
+  std::string strError;
+  EXPECT_EQ(nsQV::CreateGLViewHost(options, strError), nullptr);
+  EXPECT_EQ(strError.rfind("cannot open a window: ", 0), 0u) << strError;
 }
 
 }  // namespace
