@@ -36,6 +36,7 @@ SDLHost::~SDLHost() {
 }
 
 bool SDLHost::Open() {
+  if (m_pWindow) return true;
   // Mesa hands out its newest ES when asked for 2; the engine must see ES 2's limits.
   setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
