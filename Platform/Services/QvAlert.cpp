@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "Platform/Services/QvPlatformLog.h"
-#include "Platform/Services/QvTaskQueue.h"
+#include "Platform/Host/PlatformLog.h"
+#include "Platform/Host/MainThreadQueue.h"
 
 namespace nsQV {
 
 void ShowAlert(QvAlertPresenter& presenter, const SAlert& alert, QvAlertAnswer answer) {
   presenter.Present(alert, [answer = std::move(answer)](int button) {
-    PostMainThreadTask([answer, button] { answer(button); });
+    PostToMain([answer, button] { answer(button); });
   });
 }
 

@@ -11,8 +11,8 @@
 
 #include "Core/IO/QvFileSystem.h"
 #include "Platform/Services/QvAlert.h"
-#include "Platform/Services/QvPlatformLog.h"
-#include "Platform/Services/QvTaskQueue.h"
+#include "Platform/Host/PlatformLog.h"
+#include "Platform/Host/MainThreadQueue.h"
 
 namespace nsQV {
 
@@ -110,7 +110,7 @@ QvGameService::QvGameService(std::string scoreFile, bool deferredReports)
     : m_scoreFile(std::move(scoreFile)), m_bDeferredReports(deferredReports) {}
 
 void QvGameService::Authenticate(std::function<void(bool)> completion) {
-  PostMainThreadTask([authenticated = m_pAuthenticated, completion = std::move(completion)] {
+  PostToMain([authenticated = m_pAuthenticated, completion = std::move(completion)] {
     *authenticated = CanHoldScores();
     if (completion) completion(*authenticated);
   });
@@ -131,7 +131,7 @@ bool QvGameService::ReportScore(const char* category, long long score) {
     *success = error == nullptr;
   };
   if (m_bDeferredReports)
-    PostMainThreadTask(report);
+    PostToMain(report);
   else
     report();
   return *success;

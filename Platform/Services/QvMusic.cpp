@@ -8,7 +8,7 @@
 #include <climits>
 #include <vector>
 
-#include "Platform/Services/QvPlatformLog.h"
+#include "Platform/Host/PlatformLog.h"
 
 namespace nsQV {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "Platform/Services/QvPlatformLog.h"
+#include "Platform/Host/PlatformLog.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "Platform/Services/QvPlatformLog.h"
+#include "Platform/Host/PlatformLog.h"
 
 namespace nsQV {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Services/QvTaskQueue.h"
+#include "Platform/Host/MainThreadQueue.h"
 
 using namespace nsQV;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Core/IO/QvFileSystem.h"
-#include "Platform/Services/QvTaskQueue.h"
+#include "Platform/Host/MainThreadQueue.h"
 #include "support/TempDir.h"
 
 using namespace nsQV;

@@ -16,7 +16,7 @@
 #include "Platform/Services/QvAlert.h"
 #include "Platform/Services/QvGameService.h"
 #include "Platform/Services/QvMusic.h"
-#include "Platform/Services/QvTaskQueue.h"
+#include "Platform/Host/MainThreadQueue.h"
 #include "Platform/Services/QvURLOpener.h"
 #include "support/LuaTest.h"
 #include "support/SoundFiles.h"
