@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "Core/Base/QvAssert.h"
@@ -81,15 +82,31 @@ __attribute__((noinline)) void PlaceRenderCommand(Args&&... args) {
   new (wrapped.GetAllocation()) Cmd(std::forward<Args>(args)...);
 }
 
+// What may be submitted: a TRenderCommand of its own class. A command derived from another one
+// would be placed at its own size but stepped over at the other's.
+template <class Cmd>
+constexpr bool kIsSelfSizedRenderCommand = std::is_base_of<TRenderCommand<Cmd>, Cmd>::value;
+
 // Submits a command of type Cmd built from args (main thread only).
 template <class Cmd, class... Args>
-inline void EnqueueRenderCommand(Args&&... args) {
+inline std::enable_if_t<kIsSelfSizedRenderCommand<Cmd>> EnqueueRenderCommand(Args&&... args) {
   static_assert(alignof(Cmd) <= kRenderCommandAlignment, "ring blocks are 16-byte aligned");
   static_assert(sizeof(Cmd) < kRenderCommandBufferSize, "a command must fit in the ring");
   QV_CHECK_MAIN_THREAD();
   // The ring's bookkeeping stays out of line, so the in-place path is a check and a call.
   if (g_bMultiThreadRendering.load(std::memory_order_relaxed)) {
     PlaceRenderCommand<Cmd>(std::forward<Args>(args)...);
+  } else {
+    ExecuteRenderCommandInPlace<Cmd>(std::forward<Args>(args)...);
+  }
+}
+
+// Has the render side run a command from either side: submitted from the main thread, run at
+// once on any other (the rendering thread itself, or a thread that never meets the ring).
+template <class Cmd, class... Args>
+void RunOnRenderSide(Args&&... args) {
+  if (OS_GetCurrentThreadID() == g_nMainThreadID) {
+    EnqueueRenderCommand<Cmd>(std::forward<Args>(args)...);
   } else {
     ExecuteRenderCommandInPlace<Cmd>(std::forward<Args>(args)...);
   }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -185,6 +186,30 @@ class BigCmd final : public TRenderCommand<BigCmd> {
 };
 uintptr_t BigCmd::s_pRanAt = 0;
 uintptr_t PageCmd::s_pRanAt = 0;
+
+// A command that takes its Exec from another command's TRenderCommand would be stepped over at
+// the other's size: it does not compile as a submission.
+class BaseCmd : public TRenderCommand<BaseCmd> {
+ public:
+  void Execute() {}
+};
+class DerivedCmd final : public BaseCmd {
+  uint8_t m_Extra[64] = {};
+};
+class ForeignCmd final : public TRenderCommand<BaseCmd> {};
+
+template <class Cmd, class = void>
+struct CanSubmit : std::false_type {};
+template <class Cmd>
+struct CanSubmit<Cmd, std::void_t<decltype(EnqueueRenderCommand<Cmd>())>> : std::true_type {};
+
+TEST(RenderCommands, OnlyCommandsSizedAsThemselvesCanBeSubmitted) {
+  EXPECT_TRUE(CanSubmit<BaseCmd>::value);
+  EXPECT_TRUE(CanSubmit<WordCmd>::value);
+  EXPECT_FALSE(CanSubmit<DerivedCmd>::value);
+  EXPECT_FALSE(CanSubmit<ForeignCmd>::value);
+  EXPECT_FALSE(CanSubmit<SkipRenderCommand>::value);
+}
 
 // Pages until one lands below its predecessor: that one sits at the ring's start.
 uintptr_t WrapToRingStart() {
