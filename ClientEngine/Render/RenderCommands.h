@@ -23,6 +23,8 @@ namespace nsQV {
 
 constexpr unsigned kRenderCommandBufferSize = 0x40000;
 constexpr unsigned kRenderCommandAlignment = 16;
+// The rendering thread is handed commands in batches of this many bytes, and at each fence.
+constexpr unsigned kRenderCommandBatchSize = 0x1000;
 
 // Written on the main thread only; the rendering thread runs while it is set.
 extern std::atomic<bool> g_bMultiThreadRendering;
@@ -117,8 +119,8 @@ bool ExecuteRenderCommands(QvRingBuffer& ring);
 
 // The rendering thread ("QuorvelEngine Rendering Thread"): runs the ring's commands while
 // g_bMultiThreadRendering is set. Start makes it the render side and hands it the GL context
-// (false: it could not be made, and everything stays in place); Stop waits for its end and makes
-// the calling main thread the render side again.
+// (false: it could not be made, and everything stays in place); Stop lets it run what was
+// submitted, waits for its end and makes the calling main thread the render side again.
 extern QvThread* g_pThread;
 bool StartRenderingThread();
 void StopRenderingThread();
@@ -127,7 +129,8 @@ void RenderingThreadMain();
 // Counts the frames queued and not yet passed by the render side.
 class RenderCommandFence {
  public:
-  // Counts one more and queues the command that counts it off (main thread only).
+  // Counts one more and queues the command that counts it off, handing the render side every
+  // command before it (main thread only).
   void BeginFence();
   // Yields until at most n fences are outstanding (main thread only).
   void Wait(long n) const;
