@@ -1,7 +1,8 @@
 // The byte ring through which one writer thread hands variable-size commands to one reader
 // thread, without locks. The writer builds each command in place inside a reserved block; the
-// reader uses it where it lies. A ring may hand committed blocks over in batches: publishing the
-// write position is what makes the two threads' caches talk, so it is done once per batch.
+// reader uses it where it lies. A ring may hand committed blocks over in batches: each hand-over
+// moves the write position's cache line from one processor to the other, so one per batch costs
+// less than one per block.
 #pragma once
 
 #include <atomic>
