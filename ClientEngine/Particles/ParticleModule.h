@@ -94,8 +94,8 @@ class DeParticleModuleBase : public QvRefObject {
   static bool WriteVec3Distri(QvSerializer& ar, Distribution<Vec3>* distri);
 
  protected:
-  DeParticleModuleBase(ParticleModuleType type, ControlParticleType control,
-                       const DeDistriSpec* specs = nullptr, uint32_t count = 0);
+  DeParticleModuleBase(ParticleModuleType type, ControlParticleType control)
+      : DeParticleModuleBase(type, control, nullptr, 0) {}
   template <uint32_t N>
   DeParticleModuleBase(ParticleModuleType type, ControlParticleType control,
                        const DeDistriSpec (&specs)[N])
@@ -112,6 +112,9 @@ class DeParticleModuleBase : public QvRefObject {
   bool m_bEnable = true;
 
  private:
+  DeParticleModuleBase(ParticleModuleType type, ControlParticleType control, const DeDistriSpec* specs,
+                       uint32_t count);
+
   struct DistriSlot {
     const DeDistriSpec* pSpec;
     Distribution<float>* pFloat;
