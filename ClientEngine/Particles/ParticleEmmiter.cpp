@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ClientEngine/Particles/ParticleHooks.h"
 #include "ClientEngine/Particles/ParticleModule.h"
 #include "Core/Base/QvLog.h"
 
 namespace nsQV {
+
+SParticleHooks g_ParticleHooks;
 
 namespace {
 
@@ -221,6 +224,49 @@ void ParticleEmmiterBase::Update(float dt) {
 
   for (DeParticleModuleBase* module : m_vUpdateModules)
     if (module->IsEnable()) module->Update(this, dt);
+}
+
+bool ParticleEmmiterBase::Serialize(QvSerializer& ar) {
+  ar << m_EmmiterName << m_nScreenAlignType << m_nMaxParticleLimit << m_fMaxDuration << m_fMinDuration
+     << m_bRandomDuration << m_bRandomDurationPerLoop << m_nLoopLimit << m_fDelay << m_bDelayFirstLoopOnly;
+  const bool reading = ar.IsReader();
+  if (reading ? !DeParticleModuleBase::ReadFloatDistri(ar, m_pSpawnRate, "SpawnRate") ||
+                    !DeParticleModuleBase::ReadFloatDistri(ar, m_pLife, "Life")
+              : !DeParticleModuleBase::WriteFloatDistri(ar, m_pSpawnRate) ||
+                    !DeParticleModuleBase::WriteFloatDistri(ar, m_pLife))
+    return false;
+
+  // Spawn references are an ID then a marker, update references a marker then an ID.
+  ar.ReadEntryBegin("Modules");
+  uint32_t count = m_vSpawnModules.Num();
+  if (!ar.SerializeCount(count, 8)) return false;
+  ar.ReadEntryBegin("SpawnModules");
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t id = reading ? 0 : m_vSpawnModules[i]->GetID();
+    ar << id;
+    ar.ReadEntryBegin("SpawnModule");
+    if (reading) AddModule(m_pSystem->GetModule(id));
+  }
+  count = m_vUpdateModules.Num();
+  if (!ar.SerializeCount(count, 8)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t id = reading ? 0 : m_vUpdateModules[i]->GetID();
+    ar.ReadEntryBegin("UpdateModule");
+    ar << id;
+    if (reading) AddModule(m_pSystem->GetModule(id));
+  }
+
+  TName unused, blendName, texturePath;
+  ar << unused << blendName << texturePath;
+  if (!reading) return true;
+  if ((m_eEmmiterType == EMMITER_SPRITE || m_eEmmiterType == EMMITER_TRAIL) &&
+      g_ParticleHooks.CreateEmmiterMaterial) {
+    QvRefObject* material = g_ParticleHooks.CreateEmmiterMaterial(m_eEmmiterType, blendName, texturePath);
+    if (m_pMaterial) m_pMaterial->Release();
+    m_pMaterial = material;
+  }
+  Create();
+  return !ar.IsFailed();
 }
 
 void ParticleEmmiterBase::InitParticle(uint32_t index, ParticleData& particle) {

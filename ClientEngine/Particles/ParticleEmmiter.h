@@ -75,6 +75,11 @@ class ParticleEmmiterBase {
   S* GetMaterial() const {
     return static_cast<S*>(m_pMaterial);
   }
+  // The emitter record: settings, rate and life, the module references (positions in the
+  // owner's list) and the material's blend name and texture path. Reading ends with Create; it
+  // gives false when a distribution or a count cannot be read. The emitter keeps no material
+  // names, so a written record names none.
+  bool Serialize(QvSerializer& ar);
   // The spawn modules in list order, at the spawn time; then OnInitParticle.
   void InitParticle(uint32_t index, ParticleData& particle);
 

@@ -3,6 +3,8 @@
 // nothing else of it, which keeps the two sides of the system/emitter cycle apart.
 #pragma once
 
+#include <cstdint>
+
 #include "Core/Math/QvTransform.h"
 
 namespace nsQV {
@@ -23,6 +25,8 @@ class ParticleEmmiterOwner {
 
   virtual float GetFadeFactor() const = 0;
 
+  // The module at a position of the owner's list, null out of range.
+  virtual DeParticleModuleBase* GetModule(uint32_t index) const = 0;
   // A copy of the module appended to the owner's module list (null for a type it cannot copy),
   // and the removal and deletion of one of its modules.
   virtual DeParticleModuleBase* CreateModule(DeParticleModuleBase* module) = 0;

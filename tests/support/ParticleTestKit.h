@@ -21,6 +21,9 @@ class TestParticleOwner : public ParticleEmmiterOwner {
   float GetLodRangeMaxSquare() const override { return lodMax * lodMax; }
   float GetInvertLodRange() const override { return 1.0f / (lodMax * lodMax - lodMin * lodMin); }
   float GetFadeFactor() const override { return fade; }
+  DeParticleModuleBase* GetModule(uint32_t index) const override {
+    return index < modules.size() ? modules[index] : nullptr;
+  }
   DeParticleModuleBase* CreateModule(DeParticleModuleBase* module) override;
   void DestroyModule(DeParticleModuleBase* module) override;
 

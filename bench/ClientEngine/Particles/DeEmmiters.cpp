@@ -26,6 +26,7 @@ class BenchOwner : public ParticleEmmiterOwner {
   float GetLodRangeMaxSquare() const override { return 1.0f; }
   float GetInvertLodRange() const override { return 1.0f; }
   float GetFadeFactor() const override { return 1.0f; }
+  DeParticleModuleBase* GetModule(uint32_t) const override { return nullptr; }
   DeParticleModuleBase* CreateModule(DeParticleModuleBase*) override { return nullptr; }
   void DestroyModule(DeParticleModuleBase* module) override { delete module; }
 

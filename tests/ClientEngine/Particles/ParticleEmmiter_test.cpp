@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ClientEngine/Particles/DeEmmiters.h"
+#include "ClientEngine/Particles/ParticleHooks.h"
 #include "ClientEngine/Particles/ParticleStep.h"
 #include "support/ParticleTestKit.h"
 
@@ -522,4 +523,150 @@ TEST(ParticleStep, FramesAreCutIntoFixedSteps) {
   passes = 0;
   RunParticleSteps(0.5f, [&](float) { return ++passes < 2; });
   EXPECT_EQ(passes, 2);
+}
+
+namespace {
+
+struct MaterialCall {
+  int type = -1;
+  std::string blend, texture;
+  int calls = 0;
+};
+MaterialCall s_Call;
+
+QvRefObject* RecordMaterial(int type, const TName& blend, const TName& texture) {
+  s_Call.type = type;
+  s_Call.blend = blend.GetString();
+  s_Call.texture = texture.GetString();
+  ++s_Call.calls;
+  return new Probe;
+}
+
+// An emitter record as an effect file holds it, the modules given by position.
+QvAlignedBuffer* Record(int rateType, uint32_t spawnCount, std::vector<uint32_t> spawn,
+                        std::vector<uint32_t> update) {
+  auto* bytes = new QvAlignedBuffer;
+  QvBinWriter w(bytes);
+  TName name("Sparks");
+  int align = 1, marker = 0, lifeType = DIST_CONSTANT;
+  uint32_t maxCount = 40, loops = 2;
+  float maxDuration = 2.5f, minDuration = 0.5f, delay = 0.25f, rate = 12.0f, life = 1.5f;
+  bool random = false, perLoop = true, firstOnly = true;
+  w << name << align << maxCount << maxDuration << minDuration << random << perLoop << loops << delay << firstOnly;
+  w << marker << rateType << rate << marker << lifeType << life << marker << spawnCount << marker;
+  for (uint32_t id : spawn) w << id << marker;
+  uint32_t updateCount = uint32_t(update.size());
+  w << updateCount;
+  for (uint32_t id : update) w << marker << id;
+  TName unused("x"), blend("AlphaBlendOneOne"), texture("Textures\\spark.pvr");
+  w << unused << blend << texture;
+  return bytes;
+}
+
+}  // namespace
+
+TEST(ParticleEmmiter, RecordReadsSettingsModulesAndMaterialNames) {
+  TestParticleOwner owner;
+  DeParticleModuleBase* color = owner.NewModule(PM_INIT_COLOR);
+  DeParticleModuleBase* fade = owner.NewModule(PM_COLOR_OVER_LIFE);
+  g_ParticleHooks.CreateEmmiterMaterial = &RecordMaterial;
+  std::unique_ptr<QvAlignedBuffer> bytes(Record(DIST_CONSTANT, 2, {0, 9}, {1, 1}));
+  QvBinReader reader(bytes.get());
+  DeEmmiterSprite e(&owner, 0.0f, 3.0f, false, false);
+  ASSERT_TRUE(e.Serialize(reader));
+  EXPECT_EQ(reader.GetCurPos(), bytes->GetSize());
+  EXPECT_EQ(e.GetName(), TName("Sparks"));
+  EXPECT_EQ(e.m_nScreenAlignType, 1);
+  EXPECT_EQ(e.m_nMaxParticleLimit, 40u);
+  EXPECT_EQ(e.m_fMaxDuration, 2.5f);
+  EXPECT_EQ(e.m_fMinDuration, 0.5f);
+  EXPECT_TRUE(e.m_bRandomDurationPerLoop);
+  EXPECT_EQ(e.m_nLoopLimit, 2u);
+  EXPECT_EQ(e.m_fDelay, 0.25f);
+  EXPECT_TRUE(e.m_bDelayFirstLoopOnly);
+  EXPECT_EQ(e.GetSpawnRate()->m_strName, "SpawnRate");
+  EXPECT_EQ(e.GetLife()->Max(), 1.5f);
+  EXPECT_EQ(e.GetMaxParticles(), 40u);  // created: min(40, 12 x 1.5 x 5 + 1)
+  // Module 9 is beyond the list; module 1 is referenced twice and runs twice.
+  ASSERT_EQ(e.GetSpawnModules().Num(), 1u);
+  EXPECT_EQ(e.GetSpawnModules()[0], color);
+  ASSERT_EQ(e.GetUpdateModules().Num(), 2u);
+  EXPECT_EQ(fade->GetRefCount(), 2);
+  EXPECT_EQ(s_Call.calls, 1);
+  EXPECT_EQ(s_Call.type, EMMITER_SPRITE);
+  EXPECT_EQ(s_Call.blend, "AlphaBlendOneOne");
+  EXPECT_EQ(s_Call.texture, "Textures\\spark.pvr");
+  EXPECT_EQ(e.GetMaterial<QvRefObject>()->GetRefCount(), 0);  // the creator's reference, taken over
+
+  // A beam is given no material; without a builder nothing is built.
+  std::unique_ptr<QvAlignedBuffer> again(Record(DIST_CONSTANT, 0, {}, {}));
+  QvBinReader beamReader(again.get());
+  DeEmmiterBeam beam(&owner, 0.0f, 3.0f, false, false);
+  ASSERT_TRUE(beam.Serialize(beamReader));
+  EXPECT_EQ(beam.GetMaterial<QvRefObject>(), nullptr);
+  g_ParticleHooks.CreateEmmiterMaterial = nullptr;
+  QvBinReader trailReader(again.get());
+  DeEmmiterTrail trail(&owner, 0.0f, 3.0f, false, false);
+  ASSERT_TRUE(trail.Serialize(trailReader));
+  EXPECT_EQ(trail.GetMaterial<QvRefObject>(), nullptr);
+  EXPECT_EQ(s_Call.calls, 1);
+}
+
+TEST(ParticleEmmiter, RecordWrittenIsReadBackTheSame) {
+  TestParticleOwner owner;
+  owner.NewModule(PM_INIT_SIZE)->SetID(0);
+  owner.NewModule(PM_DUMPPING)->SetID(1);
+  DeEmmiterSprite src(&owner, 0.5f, 4.0f, true, false);
+  src.SetSpawnRate(CurveFloat({{0.0f, 2.0f}, {1.0f, 8.0f}}));
+  auto* life = new DeDistributionUniformFloat("Life");
+  life->m_Min = 0.5f;
+  life->m_Max = 1.0f;
+  src.SetLife(life);
+  src.m_nLoopLimit = 4;
+  src.m_EmmiterName = "Written";
+  src.AddModule(owner.modules[0]);
+  src.AddModule(owner.modules[1]);
+  QvAlignedBuffer bytes;
+  QvBinWriter writer(&bytes);
+  ASSERT_TRUE(src.Serialize(writer));
+
+  QvBinReader reader(&bytes);
+  DeEmmiterSprite back(&owner, 0.0f, 3.0f, false, false);
+  ASSERT_TRUE(back.Serialize(reader));
+  EXPECT_EQ(reader.GetCurPos(), bytes.GetSize());
+  EXPECT_EQ(back.GetName(), TName("Written"));
+  EXPECT_EQ(back.m_fMinDuration, 0.5f);
+  EXPECT_TRUE(back.m_bRandomDuration);
+  EXPECT_EQ(back.m_nLoopLimit, 4u);
+  EXPECT_EQ(back.GetSpawnRate()->Evaluate(0.5f), 5.0f);
+  EXPECT_EQ(back.GetLife()->Max(), 1.0f);
+  EXPECT_EQ(back.GetSpawnModules()[0], owner.modules[0]);
+  EXPECT_EQ(back.GetUpdateModules()[0], owner.modules[1]);
+  EXPECT_EQ(back.GetMaxParticles(), 10u);
+}
+
+TEST(ParticleEmmiter, DamagedRecordsAreRefused) {
+  TestParticleOwner owner;
+  std::unique_ptr<QvAlignedBuffer> badRate(Record(7, 0, {}, {}));
+  QvBinReader reader(badRate.get());
+  DeEmmiterSprite e(&owner, 0.0f, 3.0f, false, false);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(e.Serialize(reader));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ClientError] Unknown distribution type 7 for [SpawnRate]\n");
+  EXPECT_EQ(e.GetMaxParticles(), 0u);
+
+  // A reference count the bytes left cannot hold adds nothing and allocates nothing.
+  std::unique_ptr<QvAlignedBuffer> badCount(Record(DIST_CONSTANT, 0x7FFFFFFF, {}, {}));
+  QvBinReader countReader(badCount.get());
+  DeEmmiterSprite f(&owner, 0.0f, 3.0f, false, false);
+  EXPECT_FALSE(f.Serialize(countReader));
+  EXPECT_EQ(f.GetSpawnModules().Num(), 0u);
+  EXPECT_EQ(f.GetMaxParticles(), 0u);
+
+  // A record cut short is read as far as it goes and reported.
+  std::unique_ptr<QvAlignedBuffer> whole(Record(DIST_CONSTANT, 0, {}, {}));
+  QvAlignedBuffer cut(whole->GetSize() - 5, whole->GetData(0));
+  QvBinReader cutReader(&cut);
+  DeEmmiterSprite g(&owner, 0.0f, 3.0f, false, false);
+  EXPECT_FALSE(g.Serialize(cutReader));
 }
