@@ -103,34 +103,34 @@ bool DeParticleModuleBase::Serialize(QvSerializer& ar) {
   return true;
 }
 
-const DeParticleModuleBase::DistriSlot* DeParticleModuleBase::Find(const char* name) const {
-  for (uint32_t i = 0; i < m_nSlots; ++i)
-    if (std::strcmp(m_aSlots[i].pSpec->szName, name) == 0) return &m_aSlots[i];
-  return nullptr;
+uint32_t DeParticleModuleBase::Find(const char* name) const {
+  uint32_t i = 0;
+  while (i < m_nSlots && std::strcmp(m_aSlots[i].pSpec->szName, name) != 0) ++i;
+  return i;
 }
 
 Distribution<float>* DeParticleModuleBase::GetFloatDistri(const char* name) const {
-  const DistriSlot* slot = Find(name);
-  return slot ? slot->pFloat : nullptr;
+  const uint32_t i = Find(name);
+  return i < m_nSlots ? m_aSlots[i].pFloat : nullptr;
 }
 
 Distribution<Vec3>* DeParticleModuleBase::GetVec3Distri(const char* name) const {
-  const DistriSlot* slot = Find(name);
-  return slot ? slot->pVec3 : nullptr;
+  const uint32_t i = Find(name);
+  return i < m_nSlots ? m_aSlots[i].pVec3 : nullptr;
 }
 
 void DeParticleModuleBase::SetDistri(const char* name, Distribution<float>* distri) {
-  auto* slot = const_cast<DistriSlot*>(Find(name));
-  QV_ASSERT(slot && !slot->pSpec->bVec3 && distri);
-  delete slot->pFloat;
-  slot->pFloat = distri;
+  const uint32_t i = Find(name);
+  QV_ASSERT(i < m_nSlots && !m_aSlots[i].pSpec->bVec3 && distri);
+  delete m_aSlots[i].pFloat;
+  m_aSlots[i].pFloat = distri;
 }
 
 void DeParticleModuleBase::SetDistri(const char* name, Distribution<Vec3>* distri) {
-  auto* slot = const_cast<DistriSlot*>(Find(name));
-  QV_ASSERT(slot && slot->pSpec->bVec3 && distri);
-  delete slot->pVec3;
-  slot->pVec3 = distri;
+  const uint32_t i = Find(name);
+  QV_ASSERT(i < m_nSlots && m_aSlots[i].pSpec->bVec3 && distri);
+  delete m_aSlots[i].pVec3;
+  m_aSlots[i].pVec3 = distri;
 }
 
 bool DeParticleModuleBase::ReadFloatDistri(QvSerializer& ar, Distribution<float>*& distri,

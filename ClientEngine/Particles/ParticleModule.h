@@ -120,7 +120,7 @@ class DeParticleModuleBase : public QvRefObject {
     Distribution<float>* pFloat;
     Distribution<Vec3>* pVec3;
   };
-  const DistriSlot* Find(const char* name) const;
+  uint32_t Find(const char* name) const;  // m_nSlots when there is none
 
   DistriSlot m_aSlots[2] = {};
   uint32_t m_nSlots = 0;
