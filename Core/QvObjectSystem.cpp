@@ -6,7 +6,7 @@
 #include "Core/Base/QvLog.h"
 #include "Core/Script/QvLuaBridge.h"
 #include "Core/App/QvMainLoop.h"
-#include "Core/Object/QvPropertyTypes.h"
+#include "Core/QvPropertyTypes.h"
 #include "Core/Script/QvScriptEngine.h"
 #include "Core/Base/QvThread.h"
 
@@ -50,6 +50,7 @@ void InitObjectSystem() {
   InitPropertyClasses();
   SetCoreScriptModule(&luaopen_QvCore);
   InitPortLuaSystem();
+  SetFrameEndHook(&RunPendingObjectSystemStop);  // a stop a script asked for, once no script runs
   SetObjectSystemRunning(true);
   s_bObjectSystemUp = true;
 }

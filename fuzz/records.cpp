@@ -20,8 +20,8 @@
 #include "Core/Object/QvGC.h"
 #include "Core/Object/QvObjectProperty.h"
 #include "Core/Object/QvPropertyList.h"
-#include "Core/Object/QvPropertyTypes.h"
-#include "Core/Object/QvPropertyVersion.h"
+#include "Core/QvPropertyTypes.h"
+#include "Core/Object/QvRecord.h"
 #include "Core/Object/QvValueProperty.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -1,7 +1,8 @@
 // What the renderer front end asks of the pieces built on top of it: render views, debug lines,
 // fonts, particles, user interface, render targets, the resource database, and the platform's GL
-// context. Each piece fills its entries when it is built into the client engine; an empty entry
-// is skipped, so the front end runs (and is tested) without them.
+// context. They stand above the front end, so it reaches them only through this table. Each
+// group says which file fills it; an empty entry is skipped, so the front end runs (and is
+// tested) without them.
 #pragma once
 
 #include <utility>
@@ -24,7 +25,7 @@ struct SRenderViewFrame {
 };
 
 struct SRendererHooks {
-  // Render views.
+  // Render views: ClientEngine/View/RenderView.cpp.
   RenderView* (*CreateRenderView)(unsigned nViewID, void* hWnd, int nWidth, int nHeight) = nullptr;
   void (*DestroyRenderView)(RenderView* pView) = nullptr;
   void (*GetRenderViewFrame)(RenderView* pView, SRenderViewFrame& frame) = nullptr;
@@ -33,32 +34,33 @@ struct SRendererHooks {
   // Drops what the view collected for a frame that is not rendered (render side).
   void (*DiscardRenderViewFrame)(RenderView* pView) = nullptr;
 
-  // Debug lines.
+  // Debug lines: ClientEngine/Effects/DrawUtility.cpp.
   void (*InitDrawUtility)() = nullptr;
   void (*UnitDrawUtility)() = nullptr;
-  // Fonts and text.
+  // Fonts and text: ClientEngine/Text/QvFont.cpp.
   void (*InitFonts)() = nullptr;
   void (*UnitFonts)() = nullptr;
   void (*ResetAllFonts)() = nullptr;
   void (*RenderFonts)(RenderView* pView) = nullptr;
-  // Particle render buffers.
+  // Particle render buffers: ClientEngine/Particles/ParticleRender.cpp.
   void (*InitParticles)(int nMaxSprites, int nMaxTails) = nullptr;
   void (*UnitParticles)() = nullptr;
   void (*UploadParticleVertexData)() = nullptr;  // render side
   void (*ResetParticleVBUsage)() = nullptr;      // render side
-  // User interface.
+  // User interface: ClientEngine/UI/UIRender.cpp.
   void (*InitUISystem)() = nullptr;
   void (*UnitUISystem)() = nullptr;
   void (*ResetUISystem)() = nullptr;
   void (*PrepareRenderUISystem)() = nullptr;
   void (*RenderUISystem)(RenderView* pView) = nullptr;
   Vec2 (*GetUIResolution)() = nullptr;
-  // Render targets and the resource database.
+  // Render targets (ClientEngine/View/RenderTarget.cpp) and the resource database
+  // (ClientEngine/Resource/ResourceDatabase.cpp).
   void (*ReleaseAllRenderTargets)() = nullptr;
   void (*ReleaseAllResources)() = nullptr;
   void (*CheckResourceLeak)() = nullptr;
 
-  // The platform's GL context for the calling thread: the rendering thread takes it when it starts
+  // The platform's GL context for the calling thread (the shell's GL view, Launcher/): the rendering thread takes it when it starts
   // and gives it back when it ends; the main thread gives it up before and takes it back after.
   void (*MakeRenderContextCurrent)() = nullptr;
   void (*ReleaseRenderContext)() = nullptr;

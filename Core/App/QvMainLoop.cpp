@@ -6,7 +6,6 @@
 #include "Core/App/QvInput.h"
 #include "Core/Base/QvLog.h"
 #include "Core/Object/QvObject.h"
-#include "Core/QvObjectSystem.h"
 #include "Core/Script/QvScriptEngine.h"
 
 namespace nsQV {
@@ -26,6 +25,7 @@ namespace {
 double sLastFrameCtrlTime = 0;
 FrameClock s_pfnClock = GetTime;
 bool s_bObjectSystemRunning = false;
+void (*s_pfnFrameEnd)() = nullptr;
 bool s_bInMainLoop = false;
 }  // namespace
 
@@ -50,7 +50,7 @@ void MainLoop() {
   if (g_ScriptHooks.DeliverCreateEvents) g_ScriptHooks.DeliverCreateEvents();
   DestroyPendingObjects();
   if (g_pfnOnMainLoop) g_pfnOnMainLoop();
-  RunPendingObjectSystemStop();  // a stop a script asked for, now that no script runs
+  if (s_pfnFrameEnd) s_pfnFrameEnd();
   if (g_bTickEngine) ClearKeyMouseAction();
   g_dFrameTime = 0;
   s_bInMainLoop = false;
@@ -70,6 +70,7 @@ void OnGameCenterEnable(bool enabled) {
 }
 
 void SetObjectSystemRunning(bool running) { s_bObjectSystemRunning = running; }
+void SetFrameEndHook(void (*pfnFrameEnd)()) { s_pfnFrameEnd = pfnFrameEnd; }
 bool IsObjectSystemRunning() { return s_bObjectSystemRunning; }
 void SetFrameClock(FrameClock clock) { s_pfnClock = clock ? clock : GetTime; }
 

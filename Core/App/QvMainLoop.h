@@ -30,6 +30,10 @@ void OnGameCenterEnable(bool enabled);
 // MainLoop does nothing while the object system is down: the host keeps drawing after a stop.
 void SetObjectSystemRunning(bool running);
 bool IsObjectSystemRunning();
+// Runs at the end of each processed frame, after the callback, when no script is running: the
+// object system, which stands above the main loop, puts its pending stop here
+// (Core/QvObjectSystem.cpp).
+void SetFrameEndHook(void (*pfnFrameEnd)());
 
 // The clock MainLoop reads; GetTime unless replaced (tests drive frames with a fake one).
 using FrameClock = double (*)();

@@ -7,6 +7,7 @@
 
 #include "Core/Base/QvLog.h"
 #include "Core/Object/QvObjectProperty.h"
+#include "Core/Object/detail/QvObjectDetail.h"
 
 namespace nsQV {
 
@@ -46,10 +47,6 @@ uint32_t LayoutValueNum(const QvClass* pClass) {
   uint32_t num = 0;
   for (const QvClass* c : pClass->m_lInheritanceClasses) num += uint32_t(c->m_lProperties.size());
   return num;
-}
-
-bool IsClassObject(const QvObject* object) {
-  return object->GetNativeClassName() == QvClass::StaticGetNativeClassName();
 }
 
 QvProperty* NewDescriptor(const TName& descriptorClassName) {

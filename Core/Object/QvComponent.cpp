@@ -248,7 +248,8 @@ void QvObject::WalkTickedComponents(TickWalk& walk) {
 
 void QvObject::CallBackScriptFunc(int flag) {
   if (!m_pClass) return;
-  if (const char* function = m_pClass->GetBindScriptFunction(flag)) ExecuteSriptFunction(function, this);
+  const char* function = m_pClass->GetBindScriptFunction(flag);
+  if (function && g_ScriptHooks.CallBoundFunction) g_ScriptHooks.CallBoundFunction(function, this);
 }
 
 }  // namespace nsQV

@@ -9,6 +9,7 @@
 #include "Core/Object/QvHooks.h"
 #include "Core/Base/QvLog.h"
 #include "Core/Object/QvProperty.h"
+#include "Core/Object/detail/QvObjectDetail.h"
 
 namespace nsQV {
 
@@ -32,8 +33,6 @@ QvObject* RegisteredObject(const TName& name) { return static_cast<QvObject*>(na
 int32_t RefCount(const QvObject* object) {
   return g_CollectorHooks.GetRefCount ? g_CollectorHooks.GetRefCount(object->GetIndex()) : 0;
 }
-
-QvClass* LookupClass(const QvObject* object) { return object->m_pClass ? object->m_pClass : object->GetNativeClass(); }
 
 // Elements a property's value operations work on one by one.
 uint32_t ElementCount(const QvProperty* prop) {

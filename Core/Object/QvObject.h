@@ -9,7 +9,7 @@
 #include "Core/Base/QvArray.h"
 #include "Core/Base/QvList.h"
 #include "Core/Object/QvReflect.h"
-#include "Core/Script/QvScriptEngine.h"
+#include "Core/Object/QvHooks.h"
 
 namespace nsQV {
 

@@ -9,7 +9,7 @@
 #include "Core/Object/QvHooks.h"
 #include "Core/Base/QvLog.h"
 #include "Core/Object/QvPropertyList.h"
-#include "Core/Object/QvPropertyVersion.h"
+#include "Core/Object/QvRecord.h"
 #include "Core/IO/QvSerializer.h"
 
 namespace nsQV {

@@ -98,7 +98,10 @@ void* VIZ_frealloc(void*, void* ptr, size_t, size_t nsize) {
 }
 
 QvIScriptEngine* QvIScriptEngine::CreateScriptEngine() {
-  if (!g_pScriptEngine) g_pScriptEngine = new QvLuaScriptEngine();
+  if (!g_pScriptEngine) {
+    g_pScriptEngine = new QvLuaScriptEngine();
+    g_ScriptHooks.CallBoundFunction = &ExecuteSriptFunction;
+  }
   return g_pScriptEngine;
 }
 
@@ -107,6 +110,7 @@ void QvIScriptEngine::DestroyScriptEngine() {
   g_pScriptEngine->Term();
   delete g_pScriptEngine;
   g_pScriptEngine = nullptr;
+  g_ScriptHooks.CallBoundFunction = nullptr;
 }
 
 QvLuaScriptEngine::~QvLuaScriptEngine() { Term(); }

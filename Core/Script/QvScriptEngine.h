@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "Core/Object/QvHooks.h"
+
 struct lua_State;
 
 namespace nsQV {
@@ -11,7 +13,6 @@ namespace nsQV {
 class QvObject;
 
 // The registry reference that stands for no script table: Lua's own reference for nil.
-constexpr int InvalidScriptObj = -1;
 
 class QvIScriptEngine {
  public:

@@ -6,7 +6,7 @@
 #include "Core/Script/QvCore/QvCore_LuaWrap.h"
 #include "Core/IO/QvFileSystem.h"
 #include "Core/App/QvMainLoop.h"
-#include "Core/Object/QvPropertyTypes.h"
+#include "Core/QvPropertyTypes.h"
 #include "Core/Math/QvVector.h"
 
 QV_LUA_TYPE(qvtest::FaultyValue, "qvtest::FaultyValue *|FaultyValue *")

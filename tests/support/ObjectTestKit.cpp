@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Core/Object/QvPropertyList.h"
-#include "Core/Object/QvPropertyVersion.h"
+#include "Core/Object/QvRecord.h"
 
 namespace qvtest {
 

@@ -14,22 +14,22 @@ class QvCoreDecl {
   explicit QvCoreDecl(QvLuaModule& module) : m(module) {}
 
   template <class F>
-  QvCoreDecl& Fn(const char* name, F fn, const char* cxxName = nullptr) {
+  QvCoreDecl& Function(const char* name, F fn, const char* cxxName = nullptr) {
     m.Function(name, fn, (std::string("nsQV::") + (cxxName ? cxxName : name)).c_str());
     return *this;
   }
   template <class F>
-  QvCoreDecl& Bare(const char* name, F fn) {
+  QvCoreDecl& BareFunction(const char* name, F fn) {
     m.Function(name, fn);
     return *this;
   }
   template <class V>
-  QvCoreDecl& Var(const char* name, V* var, const char* cxxName = nullptr) {
+  QvCoreDecl& Variable(const char* name, V* var, const char* cxxName = nullptr) {
     m.Variable(name, var, (std::string("nsQV::") + (cxxName ? cxxName : name)).c_str());
     return *this;
   }
   template <class N>
-  QvCoreDecl& Const(const char* name, N value) {
+  QvCoreDecl& Constant(const char* name, N value) {
     m.Constant(name, value);
     return *this;
   }

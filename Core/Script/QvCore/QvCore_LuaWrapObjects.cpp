@@ -307,98 +307,98 @@ void DeclareScene(QvCoreDecl& d) {
 
 // The object bridge's script API, and script classes.
 void DeclareScriptFunctions(QvCoreDecl& d) {
-  d.Fn("CreateClassObject", &CreateClassObject)
-      .Fn("GetClass", &GetClass)
-      .Fn("GetObject", &GetObject)
-      .Fn("AddClassDynamicProperty", &AddClassDynamicProperty)
-      .Fn("AddClassDynamicComponent", &AddClassDynamicComponent)
-      .Fn("AddClassDynamicPropertyList", &AddClassDynamicPropertyList)
-      .Fn("AddClassDynamicFunction", &AddClassDynamicFunction)
-      .Fn("OverWriteNativeFunction", &OverWriteNativeFunction)
-      .Fn("FindProperty", &FindProperty)
-      .Fn("GetPropertyList", static_cast<QvPropertyList* (*)(QvObject*, const char*)>(&GetPropertyList))
-      .Fn("FindComponent", static_cast<QvComponent* (*)(QvObject*, const char*)>(&FindComponent))
-      .Fn("RegistScriptClass", &RegistScriptClass)
-      .Fn("GetScriptClassName", &GetScriptClassName)
-      .Fn("GetScriptClassFile", &GetScriptClassFile)
-      .Fn("GetScriptClass", [](const TName& name) { return QvLuaScriptRef{GetScriptClass(name)}; }, "GetScriptClass")
-      .Fn("UnRegistScriptClass", &UnRegistScriptClass)
-      .Fn("ReloadScript", &ReloadScript)
-      .Fn("QvScriptComponent_DeferredInvokeScriptComponentCreate", &QvScriptComponent::DeferredInvokeScriptComponentCreate,
+  d.Function("CreateClassObject", &CreateClassObject)
+      .Function("GetClass", &GetClass)
+      .Function("GetObject", &GetObject)
+      .Function("AddClassDynamicProperty", &AddClassDynamicProperty)
+      .Function("AddClassDynamicComponent", &AddClassDynamicComponent)
+      .Function("AddClassDynamicPropertyList", &AddClassDynamicPropertyList)
+      .Function("AddClassDynamicFunction", &AddClassDynamicFunction)
+      .Function("OverWriteNativeFunction", &OverWriteNativeFunction)
+      .Function("FindProperty", &FindProperty)
+      .Function("GetPropertyList", static_cast<QvPropertyList* (*)(QvObject*, const char*)>(&GetPropertyList))
+      .Function("FindComponent", static_cast<QvComponent* (*)(QvObject*, const char*)>(&FindComponent))
+      .Function("RegistScriptClass", &RegistScriptClass)
+      .Function("GetScriptClassName", &GetScriptClassName)
+      .Function("GetScriptClassFile", &GetScriptClassFile)
+      .Function("GetScriptClass", [](const TName& name) { return QvLuaScriptRef{GetScriptClass(name)}; }, "GetScriptClass")
+      .Function("UnRegistScriptClass", &UnRegistScriptClass)
+      .Function("ReloadScript", &ReloadScript)
+      .Function("QvScriptComponent_DeferredInvokeScriptComponentCreate", &QvScriptComponent::DeferredInvokeScriptComponentCreate,
           "QvScriptComponent::DeferredInvokeScriptComponentCreate");
 }
 
 void DeclareObjectFunctions(QvCoreDecl& d) {
-  d.Fn("CreateObject", static_cast<QvObject* (*)(const TName&)>(&CreateObject))
-      .Fn("CreateObject", static_cast<QvObject* (*)(const TName&, const TName&)>(&CreateObject))
-      .Fn("DestroyObject", &DestroyObject)
-      .Fn("EnableDeferredDestroyObject", &EnableDeferredDestroyObject)
-      .Fn("DestroyPendingObjects", &DestroyPendingObjects)
-      .Fn("FindObject", &FindObject)
-      .Fn("LoadObject", [](const TName& name) {
+  d.Function("CreateObject", static_cast<QvObject* (*)(const TName&)>(&CreateObject))
+      .Function("CreateObject", static_cast<QvObject* (*)(const TName&, const TName&)>(&CreateObject))
+      .Function("DestroyObject", &DestroyObject)
+      .Function("EnableDeferredDestroyObject", &EnableDeferredDestroyObject)
+      .Function("DestroyPendingObjects", &DestroyPendingObjects)
+      .Function("FindObject", &FindObject)
+      .Function("LoadObject", [](const TName& name) {
         if (!FindObject(name)) throw std::runtime_error(std::string("no object is registered as ") + name.GetString());
         return LoadObject(name);
       })
-      .Fn("RegisteObject", &RegisteObject)
-      .Fn("UnRegisteObject", &UnRegisteObject)
-      .Fn("GetObjectByIdx", [](uint32_t index) { return GetObjectByIdx(CheckedSlot(index)); })
-      .Fn("FindClass", &FindClass)
-      .Fn("GetObjectCount", &GetObjectCount)
-      .Fn("UpdateAllPropertiesOffset", &QvObject::UpdateAllPropertiesOffset)
-      .Fn("CreateComponent", &CreateComponent)
-      .Fn("AddPropertyTypeClass", &QvClass::AddPropertyTypeClass, "QvClass::AddPropertyTypeClass")
-      .Fn("QvObject_RemoveComponent", &QvObject::RemoveComponent, "QvObject::RemoveComponent")
-      .Fn("QvObject_UpdateAllPropertiesOffset", &QvObject::UpdateAllPropertiesOffset,
+      .Function("RegisteObject", &RegisteObject)
+      .Function("UnRegisteObject", &UnRegisteObject)
+      .Function("GetObjectByIdx", [](uint32_t index) { return GetObjectByIdx(CheckedSlot(index)); })
+      .Function("FindClass", &FindClass)
+      .Function("GetObjectCount", &GetObjectCount)
+      .Function("UpdateAllPropertiesOffset", &QvObject::UpdateAllPropertiesOffset)
+      .Function("CreateComponent", &CreateComponent)
+      .Function("AddPropertyTypeClass", &QvClass::AddPropertyTypeClass, "QvClass::AddPropertyTypeClass")
+      .Function("QvObject_RemoveComponent", &QvObject::RemoveComponent, "QvObject::RemoveComponent")
+      .Function("QvObject_UpdateAllPropertiesOffset", &QvObject::UpdateAllPropertiesOffset,
           "QvObject::UpdateAllPropertiesOffset")
-      .Fn("QvObject_GInitArrays", &QvObject::GInitArrays, "QvObject::GInitArrays")
-      .Fn("QvObject_GExitArrays", &QvObject::GExitArrays, "QvObject::GExitArrays")
-      .Fn("QvObject_GFindObjByIndex", [](uint32_t index) { return QvObject::GFindObjByIndex(CheckedSlot(index)); },
+      .Function("QvObject_GInitArrays", &QvObject::GInitArrays, "QvObject::GInitArrays")
+      .Function("QvObject_GExitArrays", &QvObject::GExitArrays, "QvObject::GExitArrays")
+      .Function("QvObject_GFindObjByIndex", [](uint32_t index) { return QvObject::GFindObjByIndex(CheckedSlot(index)); },
           "QvObject::GFindObjByIndex")
-      .Fn("QvClass_SetClassInfoResponsor", &QvClass::SetClassInfoResponsor, "QvClass::SetClassInfoResponsor")
-      .Fn("QvClass_InitMetaClassObject", &QvClass::InitMetaClassObject, "QvClass::InitMetaClassObject")
-      .Fn("QvClass_CreateNativeClassObject", &QvClass::CreateNativeClassObject, "QvClass::CreateNativeClassObject")
-      .Fn("QvClass_CreateClassObject", &QvClass::CreateClassObject, "QvClass::CreateClassObject")
-      .Fn("InternalGetPropValue",
+      .Function("QvClass_SetClassInfoResponsor", &QvClass::SetClassInfoResponsor, "QvClass::SetClassInfoResponsor")
+      .Function("QvClass_InitMetaClassObject", &QvClass::InitMetaClassObject, "QvClass::InitMetaClassObject")
+      .Function("QvClass_CreateNativeClassObject", &QvClass::CreateNativeClassObject, "QvClass::CreateNativeClassObject")
+      .Function("QvClass_CreateClassObject", &QvClass::CreateClassObject, "QvClass::CreateClassObject")
+      .Function("InternalGetPropValue",
           [](QvObject* object, const TName& name, uint32_t index) -> QvObject* {
             QvObject* out = nullptr;
             return InternalGetPropValue(object, name, out, index) ? out : nullptr;
           })
-      .Fn("InternalSetPropValue",
+      .Function("InternalSetPropValue",
           static_cast<bool (*)(QvObject*, const TName&, QvObject*, uint32_t)>(&InternalSetPropValue))
-      .Fn("GetNativeMemberAddr", &GetNativeMemberAddr)
-      .Fn("GetDynamicMemberAddr", &GetDynamicMemberAddr)
-      .Fn("InitObjectSystem", &InitObjectSystem)
-      .Fn("UnitObjectSystem", &UnitObjectSystem);
+      .Function("GetNativeMemberAddr", &GetNativeMemberAddr)
+      .Function("GetDynamicMemberAddr", &GetDynamicMemberAddr)
+      .Function("InitObjectSystem", &InitObjectSystem)
+      .Function("UnitObjectSystem", &UnitObjectSystem);
 }
 
 // The collector's per-slot values are handed out as numbers: a pointer into its arrays would
 // dangle once they grow.
 void DeclareCollector(QvCoreDecl& d) {
-  d.Fn("GetIndexOfObjIdx", [](uint32_t index) { return *GetIndexOfObjIdx(CheckedSlot(index)); })
-      .Fn("GetObjRefCount", [](uint32_t index) { return *GetObjRefCount(CheckedSlot(index)); })
-      .Fn("AddObjectIndex", &AddObjectIndex)
-      .Fn("AddObjRefCount", &AddObjRefCount)
-      .Fn("ResetObjRefCount", [](uint32_t index) { ResetObjRefCount(CheckedSlot(index)); })
-      .Fn("RemoveObjectIndex", [](uint32_t index) { RemoveObjectIndex(CheckedSlot(index)); })
-      .Fn("RemoveObjRefCount", [](uint32_t index) { RemoveObjRefCount(CheckedSlot(index)); })
-      .Fn("GetRefListCount", &GetRefListCount)
-      .Fn("GetUnRefListCount", &GetUnRefListCount)
-      .Fn("InitGC", &InitGC)
-      .Fn("ExitGC", &ExitGC)
-      .Fn("AttachToGCRoot", &AttachToGCRoot)
-      .Fn("DetachFromGCRoot", &DetachFromGCRoot)
-      .Fn("CollectRef", &CollectRef)
-      .Fn("ReleaseRef", &ReleaseRef)
-      .Fn("GC", &GC);
+  d.Function("GetIndexOfObjIdx", [](uint32_t index) { return *GetIndexOfObjIdx(CheckedSlot(index)); })
+      .Function("GetObjRefCount", [](uint32_t index) { return *GetObjRefCount(CheckedSlot(index)); })
+      .Function("AddObjectIndex", &AddObjectIndex)
+      .Function("AddObjRefCount", &AddObjRefCount)
+      .Function("ResetObjRefCount", [](uint32_t index) { ResetObjRefCount(CheckedSlot(index)); })
+      .Function("RemoveObjectIndex", [](uint32_t index) { RemoveObjectIndex(CheckedSlot(index)); })
+      .Function("RemoveObjRefCount", [](uint32_t index) { RemoveObjRefCount(CheckedSlot(index)); })
+      .Function("GetRefListCount", &GetRefListCount)
+      .Function("GetUnRefListCount", &GetUnRefListCount)
+      .Function("InitGC", &InitGC)
+      .Function("ExitGC", &ExitGC)
+      .Function("AttachToGCRoot", &AttachToGCRoot)
+      .Function("DetachFromGCRoot", &DetachFromGCRoot)
+      .Function("CollectRef", &CollectRef)
+      .Function("ReleaseRef", &ReleaseRef)
+      .Function("GC", &GC);
 }
 
 // X_RegisteProperties, X_StaticGetNativeClass and X_StaticGetNativeClassName.
 template <class X>
 void DeclareStatics(QvCoreDecl& d, const char* name) {
   std::string n = name;
-  d.Fn((n + "_RegisteProperties").c_str(), &X::RegisteProperties, (n + "::RegisteProperties").c_str())
-      .Fn((n + "_StaticGetNativeClass").c_str(), &X::StaticGetNativeClass, (n + "::StaticGetNativeClass").c_str())
-      .Fn((n + "_StaticGetNativeClassName").c_str(), &X::StaticGetNativeClassName,
+  d.Function((n + "_RegisteProperties").c_str(), &X::RegisteProperties, (n + "::RegisteProperties").c_str())
+      .Function((n + "_StaticGetNativeClass").c_str(), &X::StaticGetNativeClass, (n + "::StaticGetNativeClass").c_str())
+      .Function((n + "_StaticGetNativeClassName").c_str(), &X::StaticGetNativeClassName,
           (n + "::StaticGetNativeClassName").c_str());
 }
 
@@ -437,18 +437,18 @@ void DeclareReflectedStatics(QvCoreDecl& d) {
 }
 
 void DeclareObjectConstants(QvCoreDecl& d) {
-  d.Const("QvPF_UNKNOWN", QvPF_UNKNOWN)
-      .Const("QvPF_SERIALIZABLE", QvPF_SERIALIZABLE)
-      .Const("QvPF_VISIABLE", QvPF_VISIABLE)
-      .Const("QvPF_INHERITABLE", QvPF_INHERITABLE)
-      .Const("DEFAULT_SCRIPT_TICK_PRIORITY", DEFAULT_SCRIPT_TICK_PRIORITY)
-      .Const("INVALID_INDEX", -1)
-      .Const("QvOF_UNKNOWN", QvOF_UNKNOWN)
-      .Const("QVOF_IGNORE_GC", QVOF_IGNORE_GC)
-      .Const("QVOF_GC", QVOF_GC)
-      .Const("SFF_INIT", SFF_INIT)
-      .Const("SFF_TICK", SFF_TICK)
-      .Const("MAX_OVERWRITE_FUNCTION", MAX_OVERWRITE_FUNCTION);
+  d.Constant("QvPF_UNKNOWN", QvPF_UNKNOWN)
+      .Constant("QvPF_SERIALIZABLE", QvPF_SERIALIZABLE)
+      .Constant("QvPF_VISIABLE", QvPF_VISIABLE)
+      .Constant("QvPF_INHERITABLE", QvPF_INHERITABLE)
+      .Constant("DEFAULT_SCRIPT_TICK_PRIORITY", DEFAULT_SCRIPT_TICK_PRIORITY)
+      .Constant("INVALID_INDEX", -1)
+      .Constant("QvOF_UNKNOWN", QvOF_UNKNOWN)
+      .Constant("QVOF_IGNORE_GC", QVOF_IGNORE_GC)
+      .Constant("QVOF_GC", QVOF_GC)
+      .Constant("SFF_INIT", SFF_INIT)
+      .Constant("SFF_TICK", SFF_TICK)
+      .Constant("MAX_OVERWRITE_FUNCTION", MAX_OVERWRITE_FUNCTION);
 }
 
 }  // namespace

@@ -113,68 +113,68 @@ void DeclareNames(QvCoreDecl& d) {
       .Ctor<>()
       .ReadOnlyAttr("keystring", &ObjectHashNode::keystring)
       .ReadOnlyAttr("pObj", &ObjectHashNode::pObj);
-  d.Fn("QvName_GetHashMap", &TName::GetHashMap, "TName::GetHashMap")
-      .Fn("QvName_Init", &TName::Init, "TName::Init")
-      .Fn("QvName_Unit", &TName::Unit, "TName::Unit");
-  d.Var("QvStringA_NPOS", &s_nStringNpos, "QvStringA::NPOS")
-      .Var("QvStringW_NPOS", &s_nStringWNpos, "QvStringW::NPOS")
-      .Var("QvName_ms_strEmpty", &s_strNameEmpty, "TName::ms_strEmpty")
-      .Var("QvName_INVALID", &s_NameInvalid, "TName::INVALID")
-      .Var("QvObject_PRESET_ARRAY_LENGTH", &s_nPresetArrayLength, "QvObject::PRESET_ARRAY_LENGTH")
-      .Var("g_nMainThreadID", &g_nMainThreadID);
+  d.Function("QvName_GetHashMap", &TName::GetHashMap, "TName::GetHashMap")
+      .Function("QvName_Init", &TName::Init, "TName::Init")
+      .Function("QvName_Unit", &TName::Unit, "TName::Unit");
+  d.Variable("QvStringA_NPOS", &s_nStringNpos, "QvStringA::NPOS")
+      .Variable("QvStringW_NPOS", &s_nStringWNpos, "QvStringW::NPOS")
+      .Variable("QvName_ms_strEmpty", &s_strNameEmpty, "TName::ms_strEmpty")
+      .Variable("QvName_INVALID", &s_NameInvalid, "TName::INVALID")
+      .Variable("QvObject_PRESET_ARRAY_LENGTH", &s_nPresetArrayLength, "QvObject::PRESET_ARRAY_LENGTH")
+      .Variable("g_nMainThreadID", &g_nMainThreadID);
 }
 
 void DeclareInput(QvCoreDecl& d) {
-  d.Fn("GetMouseDeltaX", [] { return MouseDelta.x; })
-      .Fn("GetMouseDeltaY", [] { return MouseDelta.y; })
-      .Fn("MainLoop", &MainLoop)
-      .Fn("EnableTickEngine", &EnableTickEngine)
-      .Fn("IsTickEngine", &IsTickEngine)
-      .Fn("SetFrameRate", &SetFrameRate)
-      .Fn("InitInputSystem", &InitInputSystem)
-      .Fn("ResetInput", &ResetInput)
-      .Fn("GetKey", [](int key) { return GetKey(char(key)); })
-      .Fn("GetVirtualKey", &GetVirtualKey)
-      .Fn("SetKey", [](int key, EInputAction action) { SetKey(char(key), action); })
-      .Fn("GetMouseButton", &GetMouseButton)
-      .Fn("SetMouseButton", &SetMouseButton)
-      .Fn("SetMouseWheel", &SetMouseWheel)
-      .Fn("GetSingleTouch", &GetSingleTouch)
-      .Fn("SetSingleTouch", &SetSingleTouch)
-      .Fn("GetSingleTouchTapCount", &GetSingleTouchTapCount)
-      .Fn("SetSingleTouchTapCount", &SetSingleTouchTapCount)
-      .Fn("SetGameTimeState", &SetGameTimeState)
-      .Fn("GetFrameTime", &GetFrameTime)
-      .Fn("GetActualFrameTime", &GetActualFrameTime)
-      .Fn("SetFrameTimeMultiplier", &SetFrameTimeMultiplier)
-      .Fn("GetFrameTimeMultiplier", &GetFrameTimeMultiplier)
-      .Fn("OnGameCenterEnable", &OnGameCenterEnable)
-      .Fn("SetMainLoopCallback", &SetMainLoopCallback)
-      .Fn("GetMainLoopCallback", &GetMainLoopCallback)
-      .Fn("SetWindowSizeCallback", &SetWindowSizeCallback)
-      .Fn("GetWindowSizeCallback", &GetWindowSizeCallback)
-      .Fn("SetWindowDestroyCallback", &SetWindowDestroyCallback)
-      .Fn("GetWindowDestroyCallback", &GetWindowDestroyCallback)
-      .Fn("SetKeyCallback", &SetKeyCallback)
-      .Fn("GetKeyCallback", &GetKeyCallback)
-      .Fn("SetCharCallback", &SetCharCallback)
-      .Fn("GetCharCallback", &GetCharCallback)
-      .Fn("SetMouseButtonCallback", &SetMouseButtonCallback)
-      .Fn("GetMouseButtonCallback", &GetMouseButtonCallback)
-      .Fn("SetMouseMoveCallback", &SetMouseMoveCallback)
-      .Fn("GetMouseMoveCallback", &GetMouseMoveCallback)
-      .Fn("SetMouseWheelCallback", &SetMouseWheelCallback)
-      .Fn("GetMouseWheelCallback", &GetMouseWheelCallback);
-  d.Var("MousePos", &MousePos).Var("MouseDelta", &MouseDelta).Var("MouseWheel", &MouseWheel);
-  d.Const("IA_NONE", IA_NONE)
-      .Const("IA_PRESS", IA_PRESS)
-      .Const("IA_RELEASE", IA_RELEASE)
-      .Const("IA_MOVE", IA_MOVE)
-      .Const("IA_DOUBLE_CLICK", IA_DOUBLE_CLICK)
-      .Const("EMB_LEFT", EMB_LEFT)
-      .Const("EMB_RIGHT", EMB_RIGHT)
-      .Const("EMB_MIDDLE", EMB_MIDDLE)
-      .Const("EMB_ALL", EMB_ALL);
+  d.Function("GetMouseDeltaX", [] { return MouseDelta.x; })
+      .Function("GetMouseDeltaY", [] { return MouseDelta.y; })
+      .Function("MainLoop", &MainLoop)
+      .Function("EnableTickEngine", &EnableTickEngine)
+      .Function("IsTickEngine", &IsTickEngine)
+      .Function("SetFrameRate", &SetFrameRate)
+      .Function("InitInputSystem", &InitInputSystem)
+      .Function("ResetInput", &ResetInput)
+      .Function("GetKey", [](int key) { return GetKey(char(key)); })
+      .Function("GetVirtualKey", &GetVirtualKey)
+      .Function("SetKey", [](int key, EInputAction action) { SetKey(char(key), action); })
+      .Function("GetMouseButton", &GetMouseButton)
+      .Function("SetMouseButton", &SetMouseButton)
+      .Function("SetMouseWheel", &SetMouseWheel)
+      .Function("GetSingleTouch", &GetSingleTouch)
+      .Function("SetSingleTouch", &SetSingleTouch)
+      .Function("GetSingleTouchTapCount", &GetSingleTouchTapCount)
+      .Function("SetSingleTouchTapCount", &SetSingleTouchTapCount)
+      .Function("SetGameTimeState", &SetGameTimeState)
+      .Function("GetFrameTime", &GetFrameTime)
+      .Function("GetActualFrameTime", &GetActualFrameTime)
+      .Function("SetFrameTimeMultiplier", &SetFrameTimeMultiplier)
+      .Function("GetFrameTimeMultiplier", &GetFrameTimeMultiplier)
+      .Function("OnGameCenterEnable", &OnGameCenterEnable)
+      .Function("SetMainLoopCallback", &SetMainLoopCallback)
+      .Function("GetMainLoopCallback", &GetMainLoopCallback)
+      .Function("SetWindowSizeCallback", &SetWindowSizeCallback)
+      .Function("GetWindowSizeCallback", &GetWindowSizeCallback)
+      .Function("SetWindowDestroyCallback", &SetWindowDestroyCallback)
+      .Function("GetWindowDestroyCallback", &GetWindowDestroyCallback)
+      .Function("SetKeyCallback", &SetKeyCallback)
+      .Function("GetKeyCallback", &GetKeyCallback)
+      .Function("SetCharCallback", &SetCharCallback)
+      .Function("GetCharCallback", &GetCharCallback)
+      .Function("SetMouseButtonCallback", &SetMouseButtonCallback)
+      .Function("GetMouseButtonCallback", &GetMouseButtonCallback)
+      .Function("SetMouseMoveCallback", &SetMouseMoveCallback)
+      .Function("GetMouseMoveCallback", &GetMouseMoveCallback)
+      .Function("SetMouseWheelCallback", &SetMouseWheelCallback)
+      .Function("GetMouseWheelCallback", &GetMouseWheelCallback);
+  d.Variable("MousePos", &MousePos).Variable("MouseDelta", &MouseDelta).Variable("MouseWheel", &MouseWheel);
+  d.Constant("IA_NONE", IA_NONE)
+      .Constant("IA_PRESS", IA_PRESS)
+      .Constant("IA_RELEASE", IA_RELEASE)
+      .Constant("IA_MOVE", IA_MOVE)
+      .Constant("IA_DOUBLE_CLICK", IA_DOUBLE_CLICK)
+      .Constant("EMB_LEFT", EMB_LEFT)
+      .Constant("EMB_RIGHT", EMB_RIGHT)
+      .Constant("EMB_MIDDLE", EMB_MIDDLE)
+      .Constant("EMB_ALL", EMB_ALL);
 
   static const char* const kFunctionKeys[] = {
       "ESC",   "F1",   "F2",    "F3",     "F4",       "F5",       "F6",        "F7",        "F8",        "F9",
@@ -185,38 +185,38 @@ void DeclareInput(QvCoreDecl& d) {
       "KP_5",  "KP_6", "KP_7",  "KP_8",   "KP_9",     "KP_DIVIDE", "KP_MULTIPLY", "KP_SUBTRACT", "KP_ADD", "KP_DECIMAL",
       "KP_EQUAL", "KP_ENTER", "KP_NUM_LOCK", "CAPS_LOCK", "SCROLL_LOCK", "PAUSE", "LSUPER", "RSUPER", "MENU"};
   static_assert(QV_KEY_ESC + sizeof kFunctionKeys / sizeof *kFunctionKeys - 1 == QV_KEY_MENU, "one name per key");
-  d.Const("QV_KEY_UNKNOWN", QV_KEY_UNKNOWN).Const("QV_KEY_SPACE", QV_KEY_SPACE).Const("QV_KEY_SPECIAL", QV_KEY_SPECIAL);
+  d.Constant("QV_KEY_UNKNOWN", QV_KEY_UNKNOWN).Constant("QV_KEY_SPACE", QV_KEY_SPACE).Constant("QV_KEY_SPECIAL", QV_KEY_SPECIAL);
   int code = QV_KEY_ESC;
-  for (const char* key : kFunctionKeys) d.Const((std::string("QV_KEY_") + key).c_str(), code++);
-  d.Const("QV_KEY_LAST", QV_KEY_LAST);
+  for (const char* key : kFunctionKeys) d.Constant((std::string("QV_KEY_") + key).c_str(), code++);
+  d.Constant("QV_KEY_LAST", QV_KEY_LAST);
 }
 
 void DeclareTime(QvCoreDecl& d) {
-  d.Fn("OpenWindow", &OpenWindow)
-      .Fn("CloseWindow", &CloseWindow)
-      .Fn("SetWindowTitle", &SetWindowTitle)
-      .Fn("GetWindowClientSize", [](void* window, int width, int height) { GetWindowClientSize(window, width, height); })
-      .Fn("InitTime", &InitTime)
-      .Fn("GetTime", &GetTime)
-      .Fn("SetTime", &SetTime)
-      .Fn("QV_Sleep", &QV_Sleep)
-      .Fn("RealTimeSleep", &RealTimeSleep);
+  d.Function("OpenWindow", &OpenWindow)
+      .Function("CloseWindow", &CloseWindow)
+      .Function("SetWindowTitle", &SetWindowTitle)
+      .Function("GetWindowClientSize", [](void* window, int width, int height) { GetWindowClientSize(window, width, height); })
+      .Function("InitTime", &InitTime)
+      .Function("GetTime", &GetTime)
+      .Function("SetTime", &SetTime)
+      .Function("QV_Sleep", &QV_Sleep)
+      .Function("RealTimeSleep", &RealTimeSleep);
 }
 
 void DeclareFiles(QvCoreDecl& d) {
   using F = QvFileSystem;
   d.Class<QvFileSystem>("QvFileSystem").Ctor<>();
-  d.Fn("QvFileSystem_SetResourcePath", &F::SetResourcePath, "QvFileSystem::SetResourcePath")
-      .Fn("QvFileSystem_GetResourcePath", &F::GetResourcePath, "QvFileSystem::GetResourcePath")
-      .Fn("QvFileSystem_SetShaderPath", &F::SetShaderPath, "QvFileSystem::SetShaderPath")
-      .Fn("QvFileSystem_GetShaderPath", &F::GetShaderPath, "QvFileSystem::GetShaderPath")
-      .Fn("QvFileSystem_SetPrivateDataPath", &F::SetPrivateDataPath, "QvFileSystem::SetPrivateDataPath")
-      .Fn("QvFileSystem_SetFileLoader", &F::SetFileLoader, "QvFileSystem::SetFileLoader")
-      .Fn("QvFileSystem_LoadStreamFile", &F::LoadStreamFile, "QvFileSystem::LoadStreamFile")
-      .Fn("QvFileSystem_SaveStreamFile", &F::SaveStreamFile, "QvFileSystem::SaveStreamFile")
-      .Fn("QvFileSystem_SavePrivateDataFile", &F::SavePrivateDataFile, "QvFileSystem::SavePrivateDataFile")
-      .Fn("QvFileSystem_LoadPrivateDataFile", &F::LoadPrivateDataFile, "QvFileSystem::LoadPrivateDataFile")
-      .Fn("QvFileSystem_LoadTextFile",
+  d.Function("QvFileSystem_SetResourcePath", &F::SetResourcePath, "QvFileSystem::SetResourcePath")
+      .Function("QvFileSystem_GetResourcePath", &F::GetResourcePath, "QvFileSystem::GetResourcePath")
+      .Function("QvFileSystem_SetShaderPath", &F::SetShaderPath, "QvFileSystem::SetShaderPath")
+      .Function("QvFileSystem_GetShaderPath", &F::GetShaderPath, "QvFileSystem::GetShaderPath")
+      .Function("QvFileSystem_SetPrivateDataPath", &F::SetPrivateDataPath, "QvFileSystem::SetPrivateDataPath")
+      .Function("QvFileSystem_SetFileLoader", &F::SetFileLoader, "QvFileSystem::SetFileLoader")
+      .Function("QvFileSystem_LoadStreamFile", &F::LoadStreamFile, "QvFileSystem::LoadStreamFile")
+      .Function("QvFileSystem_SaveStreamFile", &F::SaveStreamFile, "QvFileSystem::SaveStreamFile")
+      .Function("QvFileSystem_SavePrivateDataFile", &F::SavePrivateDataFile, "QvFileSystem::SavePrivateDataFile")
+      .Function("QvFileSystem_LoadPrivateDataFile", &F::LoadPrivateDataFile, "QvFileSystem::LoadPrivateDataFile")
+      .Function("QvFileSystem_LoadTextFile",
           [](const char* name) {
             uint32_t size = 0;
             std::unique_ptr<char[]> text = F::LoadTextFile(name, size);
@@ -286,20 +286,20 @@ void DeclareMemory(QvCoreDecl& d) {
 }
 
 void DeclarePlatform(QvCoreDecl& d) {
-  d.Fn("DeviceVibrate", &DeviceVibrate)
-      .Fn("FileExist", &FileExist)
-      .Fn("ReportScore", &ReportScore)
-      .Fn("ShowLeaderBoard", &ShowLeaderBoard)
-      .Fn("OpenURL", &OpenURL)
-      .Fn("ShowAppScoreWindow", &ShowAppScoreWindow)
-      .Fn("GetMobileDeviceIdentity", &GetMobileDeviceIdentity);
+  d.Function("DeviceVibrate", &DeviceVibrate)
+      .Function("FileExist", &FileExist)
+      .Function("ReportScore", &ReportScore)
+      .Function("ShowLeaderBoard", &ShowLeaderBoard)
+      .Function("OpenURL", &OpenURL)
+      .Function("ShowAppScoreWindow", &ShowAppScoreWindow)
+      .Function("GetMobileDeviceIdentity", &GetMobileDeviceIdentity);
 }
 
 void DeclareLogging(QvCoreDecl& d) {
-  d.Bare("ERR", [](const char* text) { WriteLog("LuaError", "%s", text); })
-      .Bare("INFO", [](const char* text) { WriteLog("LuaInfo", "%s", text); })
-      .Bare("DBG", [](const char* text) { WriteLog("LuaDebug", "%s", text); })
-      .Bare("LoadScriptFile", [](const char* path) { return g_pScriptEngine && g_pScriptEngine->do_file(path) != 0; });
+  d.BareFunction("ERR", [](const char* text) { WriteLog("LuaError", "%s", text); })
+      .BareFunction("INFO", [](const char* text) { WriteLog("LuaInfo", "%s", text); })
+      .BareFunction("DBG", [](const char* text) { WriteLog("LuaDebug", "%s", text); })
+      .BareFunction("LoadScriptFile", [](const char* path) { return g_pScriptEngine && g_pScriptEngine->do_file(path) != 0; });
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "Core/Object/QvClass.h"
 #include "Core/Object/QvObjectProperty.h"
 #include "Core/Object/QvPropertyList.h"
-#include "Core/Object/QvPropertyTypes.h"
-#include "Core/Object/QvPropertyVersion.h"
+#include "Core/QvPropertyTypes.h"
+#include "Core/Object/QvRecord.h"
 #include "Core/IO/QvSerializer.h"
 #include "Core/Object/QvValueProperty.h"
 

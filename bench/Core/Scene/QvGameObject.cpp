@@ -11,9 +11,10 @@
 #include <lua.hpp>
 
 #include "Core/IO/QvFileSystem.h"
+#include "Core/Script/QvScriptEngine.h"
 #include "Core/Scene/QvGameObject.h"
 #include "Core/Script/QvLuaBridge.h"
-#include "Core/Object/QvPropertyTypes.h"
+#include "Core/QvPropertyTypes.h"
 
 using namespace nsQV;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Core/Object/QvPropertyTypes.h"
+#include "Core/QvPropertyTypes.h"
 #include "Core/Scene/QvTransformComponent.h"
 
 using namespace nsQV;

@@ -12,9 +12,10 @@
 #include <lua.hpp>
 
 #include "Core/IO/QvFileSystem.h"
+#include "Core/Script/QvScriptEngine.h"
 #include "Core/Script/QvLuaBridge.h"
 #include "Core/Script/QvLuaText.h"
-#include "Core/Object/QvPropertyTypes.h"
+#include "Core/QvPropertyTypes.h"
 #include "Core/Script/QvScriptComponent.h"
 
 using namespace nsQV;

@@ -1,11 +1,11 @@
-#include "Core/Object/QvPropertyTypes.h"
+#include "Core/QvPropertyTypes.h"
 
 #include "Core/Object/QvClass.h"
 #include "Core/Object/QvComponent.h"
 #include "Core/Scene/QvGameObject.h"
 #include "Core/Object/QvObjectProperty.h"
 #include "Core/Object/QvPropertyList.h"
-#include "Core/Object/QvPropertyVersion.h"
+#include "Core/Object/QvRecord.h"
 #include "Core/Object/QvValueProperty.h"
 
 namespace nsQV {
