@@ -18,14 +18,14 @@ QvFont* NoLoadFont(const char* szName) {
   return nullptr;
 }
 
-SClientEngineCalls s_Calls = DefaultClientEngineCalls();
+constexpr SClientEngineCalls kDefaults = {&NoInitClientEngine, nullptr, &NoUnitClientEngine, &NoLoadFont};
+
+SClientEngineCalls s_Calls = kDefaults;
 
 }  // namespace
 
 SClientEngineCalls& GetClientEngineCalls() { return s_Calls; }
 
-SClientEngineCalls DefaultClientEngineCalls() {
-  return {&NoInitClientEngine, nullptr, &NoUnitClientEngine, &NoLoadFont};
-}
+SClientEngineCalls DefaultClientEngineCalls() { return kDefaults; }
 
 }  // namespace nsQV

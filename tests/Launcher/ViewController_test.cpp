@@ -1,5 +1,6 @@
 #include "Launcher/ViewController.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -10,7 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "ClientEngine/Render/RenderInterface.h"
+#include "Core/App/QvMainLoop.h"
 #include "Core/App/QvPlatformServices.h"
+#include "Launcher/AppDelegate.h"
+#include "Launcher/ClientEngineCalls.h"
+#include "Launcher/EngineEntry.h"
+#include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/MainThreadQueue.h"
 #include "Platform/Services/QvAlert.h"
 #include "Platform/Services/QvPlatformServicesLinux.h"
@@ -301,6 +308,74 @@ TEST(ViewController, GameServiceAvailabilityReachesTheScripts) {
   shell.controller.EnableGameCenter(true);
   shell.controller.EnableGameCenter(false);
   EXPECT_EQ(shell.log, (CallLog{"OnGameCenterEnable 1", "OnGameCenterEnable 0"}));
+}
+
+// The real engine entry on the headless host, with the client engine's slots filled by a frame
+// that clears to red: the engine starts with the drawable's size, draws from the first frame, and
+// after the view unloads (asked for by the first frame) the engine stops with the context current
+// and the frames are black.
+struct SHeadlessRun {
+  static nsQV::HeadlessHost* s_pHost;
+  static nsQV::DisplayMode s_Mode;
+  static int s_nFrames, s_nStops;
+  static bool s_bCurrentAtStop;
+  static uint8_t s_Pixel[4];
+};
+nsQV::HeadlessHost* SHeadlessRun::s_pHost = nullptr;
+nsQV::DisplayMode SHeadlessRun::s_Mode;
+int SHeadlessRun::s_nFrames = 0;
+int SHeadlessRun::s_nStops = 0;
+bool SHeadlessRun::s_bCurrentAtStop = false;
+uint8_t SHeadlessRun::s_Pixel[4] = {};
+
+TEST(ViewController, OnTheHeadlessHostTheEngineDrawsUntilTheViewUnloads) {
+  using R = SHeadlessRun;
+  nsQV::SClientEngineCalls& calls = nsQV::GetClientEngineCalls();
+  calls.InitClientEngine = [](const char*, nsQV::DisplayMode& mode) {
+    R::s_Mode = mode;
+    nsQV::SetObjectSystemRunning(true);
+    return true;
+  };
+  calls.ClientMainLoop = [] {
+    ++R::s_nFrames;
+    nsQV::RI_SetClearColor(nsQV::Color(1, 0, 0, 1));
+    nsQV::RI_Clear(nsQV::CF_COLOR);
+    glReadPixels(R::s_pHost->GetPixelWidth() / 2, R::s_pHost->GetPixelHeight() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 R::s_Pixel);
+    nsQV::PostToMain([] { nsQV::g_pViewController->ViewDidUnload(); });
+  };
+  calls.UnitClientEngine = [] {
+    ++R::s_nStops;
+    R::s_bCurrentAtStop = R::s_pHost->IsCurrent();
+    nsQV::SetObjectSystemRunning(false);
+  };
+  calls.LoadFont = [](const char*) { return static_cast<nsQV::QvFont*>(nullptr); };
+
+  qvtest::TempDir dir;
+  nsQV::HostOptions options;
+  options.bHeadless = true;
+  options.nFrames = 3;
+  options.strScreenshot = dir / "last.png";
+  options.strBundleFolder = dir.MakeDir("bundle/");
+  options.strDocumentsFolder = dir / "docs";
+  options.bGameService = false;
+  nsQV::HeadlessHost host(options, {});
+  R::s_pHost = &host;
+  nsQV::AppDelegate app(nsQV::GetEngineEntry(), nullptr);
+  EXPECT_EQ(host.Run(app), 0);
+
+  EXPECT_EQ(R::s_Mode.nWidth, 960u);
+  EXPECT_EQ(R::s_Mode.nHeight, 640u);
+  EXPECT_EQ(R::s_nFrames, 1);
+  EXPECT_EQ(R::s_Pixel[0], 255);
+  EXPECT_EQ(R::s_Pixel[1], 0);
+  EXPECT_EQ(R::s_nStops, 1);
+  EXPECT_TRUE(R::s_bCurrentAtStop);
+  const std::vector<uint8_t>& frame = host.GetGLView().GetFrame();
+  ASSERT_EQ(frame.size(), 960u * 640u * 4u);
+  const size_t nMiddle = (320u * 960u + 480u) * 4u;
+  EXPECT_EQ(std::vector<uint8_t>(frame.begin() + nMiddle, frame.begin() + nMiddle + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+  calls = nsQV::DefaultClientEngineCalls();
 }
 
 }  // namespace
