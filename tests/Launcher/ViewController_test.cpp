@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ClientEngine/Render/RenderInterface.h"
 #include "Core/App/QvMainLoop.h"
@@ -53,18 +54,28 @@ HostTouch At(float fX, float fY, int nTaps = 1) {
   return touch;
 }
 
-// A controller over the fake host and engine, its bundle and documents in a temporary folder.
+// Where a Shell's controller finds its device, bundle and documents (relative paths are in the
+// Shell's temporary folder).
+struct Place {
+  Place(nsQV::EDeviceIdiom eIdiom_ = nsQV::DI_PHONE, std::string strDocuments_ = "", std::string strBundle_ = "bundle/",
+        bool bMakeBundle_ = true)
+      : eIdiom(eIdiom_), strDocuments(std::move(strDocuments_)), strBundle(std::move(strBundle_)), bMakeBundle(bMakeBundle_) {}
+  nsQV::EDeviceIdiom eIdiom;
+  std::string strDocuments;  // full path; empty: "docs/saves", not made yet
+  std::string strBundle;
+  bool bMakeBundle;
+};
+
+// A controller over the fake host and engine.
 struct Shell {
-  explicit Shell(nsQV::EDeviceIdiom eIdiom = nsQV::DI_PHONE, const std::string& strDocuments = "")
-      : options(MakeOptions(dir, eIdiom, strDocuments)), host(options, log), engine(log) {
+  explicit Shell(const Place& place = Place()) : options(MakeOptions(dir, place)), host(options, log), engine(log) {
     host.SetView(&controller);
   }
-  static nsQV::HostOptions MakeOptions(const qvtest::TempDir& dir, nsQV::EDeviceIdiom eIdiom,
-                                       const std::string& strDocuments) {
+  static nsQV::HostOptions MakeOptions(const qvtest::TempDir& dir, const Place& place) {
     nsQV::HostOptions options;
-    options.strBundleFolder = dir.MakeDir("bundle/");
-    options.strDocumentsFolder = strDocuments.empty() ? dir / "docs/saves" : strDocuments;
-    options.eIdiom = eIdiom;
+    options.strBundleFolder = place.bMakeBundle ? dir.MakeDir(place.strBundle) : dir / place.strBundle;
+    options.strDocumentsFolder = place.strDocuments.empty() ? dir / "docs/saves" : place.strDocuments;
+    options.eIdiom = place.eIdiom;
     return options;
   }
   void LoadAndAppear() {
@@ -170,7 +181,7 @@ TEST(ViewController, TouchesReachTheInputStateInPixels) {
   static int s_nMoves = 0, s_nMoveX = 0, s_nMoveY = 0;
   for (const auto& [eIdiom, fScale] : {std::pair{nsQV::DI_PHONE, 2.0f}, std::pair{nsQV::DI_PAD, 1.0f}}) {
     SCOPED_TRACE(fScale);
-    Shell shell(eIdiom);
+    Shell shell{Place(eIdiom)};
     shell.LoadAndAppear();
 
     shell.host.DeliverTouch(nsQV::TP_BEGAN, At(10, 20, 2));
@@ -222,7 +233,7 @@ TEST(ViewController, TouchesReachTheInputStateInPixels) {
 
 TEST(ViewController, OnlyLandscapeOrientations) {
   for (nsQV::EDeviceIdiom eIdiom : {nsQV::DI_PHONE, nsQV::DI_PAD}) {
-    Shell shell(eIdiom);
+    Shell shell{Place(eIdiom)};
     for (int nOrientation = 0; nOrientation <= 5; ++nOrientation)
       EXPECT_EQ(shell.controller.ShouldAutorotateToInterfaceOrientation(nOrientation),
                 nOrientation == nsQV::IO_LANDSCAPE_RIGHT || nOrientation == nsQV::IO_LANDSCAPE_LEFT)
@@ -234,11 +245,38 @@ TEST(ViewController, PrivateDataPathEndsInOneSlash) {
   qvtest::TempDir dir;
   const std::string strBase = dir / "docs";
   const std::pair<std::string, std::string> cases[] = {
-      {strBase, strBase + "/"}, {strBase + "/", strBase + "/"}, {strBase + "///", strBase + "/"}, {"/", "/"}};
+      {strBase, strBase + "/"},
+      {strBase + "/", strBase + "/"},
+      {strBase + "///", strBase + "/"},
+      {"/", "/"},
+      {strBase + "/Donn\xC3\xA9" "es", strBase + "/Donn\xC3\xA9" "es/"},  // UTF-8 bytes as they are
+  };
   for (const auto& [strFolder, strExpected] : cases) {
-    Shell shell(nsQV::DI_PHONE, strFolder);
+    Shell shell(Place(nsQV::DI_PHONE, strFolder));
     EXPECT_EQ(shell.controller.GetPrivateDataPath(), strExpected) << strFolder;
   }
+}
+
+// The resource folder is the working folder however long its path; one that cannot be entered is
+// logged and the start goes on.
+TEST(ViewController, TheResourceFolderBecomesTheWorkingFolder) {
+  std::string strLong = "bundle/";
+  while (strLong.size() < 1100) strLong += std::string(200, 'f') + "/";
+  Shell deep(Place(nsQV::DI_PHONE, "", strLong));
+  deep.LoadAndAppear();
+  EXPECT_EQ(RealPath("."), RealPath(deep.options.strBundleFolder));
+}
+
+TEST(ViewController, AResourceFolderThatCannotBeEnteredIsLogged) {
+  Shell missing(Place(nsQV::DI_PHONE, "", "missing", false));
+  testing::internal::CaptureStderr();
+  missing.controller.ViewDidLoad();
+  missing.controller.ViewDidAppear();
+  const std::string strErr = testing::internal::GetCapturedStderr();
+  EXPECT_NE(strErr.find("Cannot make " + missing.options.strBundleFolder + " the working folder: No such file or directory\n"),
+            std::string::npos)
+      << strErr;
+  EXPECT_EQ(CountCalls(missing.log, "InitClientEngine"), 1);
 }
 
 TEST(ViewController, UnloadStopsTheEngineOnceWithTheContextCurrent) {
