@@ -38,8 +38,7 @@ bool HasWord(const char* szList, const char* szWord) {
 const SExtensions& Extensions() {
   if (!s_Extensions.bDetected) {
     static const char* const kNames[PVRT_EXTENSION_COUNT] = {
-        "GL_IMG_texture_compression_pvrtc", "GL_OES_compressed_ETC1_RGB8_texture",
-        "GL_EXT_texture_format_BGRA8888"};
+        "GL_IMG_texture_compression_pvrtc", "GL_OES_compressed_ETC1_RGB8_texture"};
     const char* szList = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     for (int i = 0; i < PVRT_EXTENSION_COUNT; ++i)
       s_Extensions.aPresent[i] = szList && HasWord(szList, kNames[i]) && !s_Extensions.aHidden[i];
@@ -77,11 +76,9 @@ bool ChooseUpload(const SPVRImage& image, bool bAllowDecompress, SUpload& upload
     case OGL_I_8: upload = {SUpload::PLAIN, GL_LUMINANCE, GL_UNSIGNED_BYTE}; break;
     case OGL_AI_88: upload = {SUpload::PLAIN, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE}; break;
     case OGL_A_8: upload = {SUpload::PLAIN, GL_ALPHA, GL_UNSIGNED_BYTE}; break;
-    case OGL_BGRA_8888:
-      upload = ext.aPresent[PVRT_EXT_BGRA8888]
-                   ? SUpload{SUpload::PLAIN, GL_BGRA_EXT, GL_UNSIGNED_BYTE}
-                   : SUpload{SUpload::DECODE, GL_RGBA, GL_UNSIGNED_BYTE};
-      break;
+    // Swizzled here even where GL_EXT_texture_format_BGRA8888 is offered: Mesa's llvmpipe
+    // offers it on ES 2 and then samples such uploads with red and blue swapped.
+    case OGL_BGRA_8888: upload = {SUpload::DECODE, GL_RGBA, GL_UNSIGNED_BYTE}; break;
     case OGL_PVRTC2: case MGLPT_PVRTC2: case OGL_PVRTC4: case MGLPT_PVRTC4: {
       const bool bTwo = image.format.eCodec == EPVRCodec::PVRTC2;
       const GLenum nFormat = bTwo ? (image.bHasAlpha ? GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG

@@ -24,7 +24,6 @@ unsigned PVRTTextureLoadFromPVR(const char* szPath, unsigned* pTexName,
 enum EPVRTExtension {
   PVRT_EXT_PVRTC,          // GL_IMG_texture_compression_pvrtc
   PVRT_EXT_ETC1,           // GL_OES_compressed_ETC1_RGB8_texture
-  PVRT_EXT_BGRA8888,       // GL_EXT_texture_format_BGRA8888
   PVRT_EXTENSION_COUNT,
 };
 bool PVRTHasExtension(EPVRTExtension eExtension);
