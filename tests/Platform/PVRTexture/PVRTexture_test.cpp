@@ -13,10 +13,12 @@
 #include "Platform/PVRTexture/PVRTDecompress.h"
 #include "Platform/PVRTexture/PVRTWriter.h"
 #include "support/BackEndTest.h"
+#include "support/TextureFiles.h"
 
 using namespace nsQV;
 using qvtest::ReadPixel;
 using qvtest::RGBA;
+using qvtest::PVRFile;
 
 namespace {
 
@@ -39,19 +41,6 @@ SRGBAImage Pattern(uint32_t w, uint32_t h) {
                            {uint8_t(x * 255 / (w > 1 ? w - 1 : 1)), uint8_t(y * 255 / (h > 1 ? h - 1 : 1)),
                             uint8_t((x * 7 + y * 13) * 37), uint8_t(255 - (x + y) * 23)});
   return image;
-}
-
-SRGBAImage Solid(uint32_t w, uint32_t h, RGBA c) {
-  SRGBAImage image{w, h, {}};
-  for (uint32_t i = 0; i < w * h; ++i) image.vPixels.insert(image.vPixels.end(), {c.r, c.g, c.b, c.a});
-  return image;
-}
-
-std::vector<uint8_t> File(const std::vector<SRGBAImage>& vFaces, const SPVRWriteOptions& options) {
-  std::vector<uint8_t> vFile;
-  std::string strError;
-  EXPECT_TRUE(WritePVR(vFaces, options, vFile, strError)) << strError;
-  return vFile;
 }
 
 // What sampling shows of a pixel stored in a pixel type: GL expands each channel to [0, 1].
@@ -151,7 +140,7 @@ TEST_F(PVRTextureTest, EveryUncompressedPixelTypeRoundTrips) {
     options.nPixelType = c.nPixelType;
     options.bTwiddle = c.bTwiddle;
     options.bMipmaps = true;
-    GLuint nTexture = Load(File({image}, options));
+    GLuint nTexture = Load(PVRFile({image}, options));
     ASSERT_NE(nTexture, 0u);
     Clear(0, 0, 0, 0);
     Draw(nTexture);
@@ -170,7 +159,7 @@ TEST_F(PVRTextureTest, OddRowsNeedNoAlignment) {
   GLint nBefore = 0, nAfter = 0;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &nBefore);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
-  GLuint nTexture = Load(File({image}, options));
+  GLuint nTexture = Load(PVRFile({image}, options));
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &nAfter);
   glPixelStorei(GL_UNPACK_ALIGNMENT, nBefore);
   ASSERT_NE(nTexture, 0u);
@@ -183,7 +172,7 @@ TEST_F(PVRTextureTest, OddRowsNeedNoAlignment) {
 
 TEST_F(PVRTextureTest, MipChainsAreSampledLevelByLevel) {
   // Quadrants red, green / blue, white: every level down to 2 x 2 keeps them; 1 x 1 is the mean.
-  SRGBAImage image = Solid(16, 16, {0, 0, 0, 255});
+  SRGBAImage image = qvtest::SolidImage(16, 16, {0, 0, 0, 255});
   for (uint32_t y = 0; y < 16; ++y)
     for (uint32_t x = 0; x < 16; ++x) {
       uint8_t* p = &image.vPixels[(y * 16 + x) * 4];
@@ -194,7 +183,7 @@ TEST_F(PVRTextureTest, MipChainsAreSampledLevelByLevel) {
     }
   SPVRWriteOptions options;
   options.bMipmaps = true;
-  GLuint nTexture = Load(File({image}, options));
+  GLuint nTexture = Load(PVRFile({image}, options));
   ASSERT_NE(nTexture, 0u);
   GLint nMinFilter = 0;
   glBindTexture(GL_TEXTURE_2D, nTexture);
@@ -211,7 +200,7 @@ TEST_F(PVRTextureTest, MipChainsAreSampledLevelByLevel) {
   EXPECT_EQ(ReadPixel(0, 0), (RGBA{128, 128, 128, 255}));
 
   // A partial chain keeps its top level only, sampled without mipmaps.
-  std::vector<uint8_t> vFile = File({image}, options);
+  std::vector<uint8_t> vFile = PVRFile({image}, options);
   vFile[12] = 2;
   GLuint nPartial = Load(vFile);
   ASSERT_NE(nPartial, 0u);
@@ -220,7 +209,7 @@ TEST_F(PVRTextureTest, MipChainsAreSampledLevelByLevel) {
   glBindTexture(GL_TEXTURE_2D, 0);
   EXPECT_EQ(nMinFilter, GL_LINEAR);
   // Starting from level 1 makes the 8 x 8 level the top one.
-  GLuint nFromOne = Load(File({image}, options), true, 1);
+  GLuint nFromOne = Load(PVRFile({image}, options), true, 1);
   ASSERT_NE(nFromOne, 0u);
   Draw(nFromOne);
   EXPECT_EQ(Texel(0, 0, 8, 8), (RGBA{255, 0, 0, 255}));
@@ -230,12 +219,11 @@ TEST_F(PVRTextureTest, MipChainsAreSampledLevelByLevel) {
 TEST_F(PVRTextureTest, CubeMapsHaveSixFaces) {
   const RGBA kFaces[6] = {{255, 0, 0, 255}, {0, 255, 0, 255},   {0, 0, 255, 255},
                           {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
-  std::vector<SRGBAImage> vFaces;
-  for (const RGBA& c : kFaces) vFaces.push_back(Solid(4, 4, c));
+  const std::vector<SRGBAImage> vFaces = qvtest::CubeFaces(4, kFaces);
   SPVRWriteOptions options;
   options.bMipmaps = true;
   GLint nBound = 0;
-  GLuint nTexture = Load(File(vFaces, options));
+  GLuint nTexture = Load(PVRFile(vFaces, options));
   ASSERT_NE(nTexture, 0u);
   glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &nBound);
   EXPECT_EQ(nBound, 0);
@@ -255,7 +243,7 @@ TEST_F(PVRTextureTest, EtcSoftwareDecodeEqualsTheGPU) {
   ASSERT_TRUE(PVRTHasExtension(PVRT_EXT_ETC1)) << "Mesa decodes ETC1 itself: the reference";
   SPVRWriteOptions options;
   options.nPixelType = ETC_RGB_4BPP;
-  const std::vector<uint8_t> vFile = File({Pattern(16, 8)}, options);
+  const std::vector<uint8_t> vFile = PVRFile({Pattern(16, 8)}, options);
   GLuint nNative = Load(vFile);
   PVRTOverrideExtension(PVRT_EXT_ETC1, false);
   GLuint nDecoded = Load(vFile);
@@ -276,7 +264,7 @@ TEST_F(PVRTextureTest, PvrtcIsDecodedWhereTheContextLacksIt) {
     SPVRWriteOptions options;
     options.nPixelType = nPixelType;
     const SRGBAImage image = Pattern(16, 16);
-    const std::vector<uint8_t> vFile = File({image}, options);
+    const std::vector<uint8_t> vFile = PVRFile({image}, options);
     std::vector<uint8_t> vDecoded(16 * 16 * 4);
     DecompressPVRTC(vFile.data() + kPVRHeaderSizeV2, nPixelType == OGL_PVRTC2, true, 16, 16,
                     vDecoded.data());
@@ -295,7 +283,7 @@ TEST_F(PVRTextureTest, PvrtcIsDecodedWhereTheContextLacksIt) {
 TEST_F(PVRTextureTest, OldHeadersLoadWithTheirWarning) {
   SPVRWriteOptions options;
   options.bVersion1 = true;
-  const std::vector<uint8_t> vFile = File({Solid(2, 2, {10, 20, 30, 40})}, options);
+  const std::vector<uint8_t> vFile = PVRFile({qvtest::SolidImage(2, 2, {10, 20, 30, 40})}, options);
   testing::internal::CaptureStdout();
   GLuint nTexture = Load(vFile);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -309,10 +297,10 @@ TEST_F(PVRTextureTest, OldHeadersLoadWithTheirWarning) {
 TEST_F(PVRTextureTest, DamagedImagesMakeNoTexture) {
   SPVRWriteOptions options;
   options.bMipmaps = true;
-  const std::vector<uint8_t> vGood = File({Pattern(8, 8)}, options);
+  const std::vector<uint8_t> vGood = PVRFile({Pattern(8, 8)}, options);
   SPVRWriteOptions pvrtc;
   pvrtc.nPixelType = OGL_PVRTC4;
-  const std::vector<uint8_t> vPvrtc = File({Pattern(8, 8)}, pvrtc);
+  const std::vector<uint8_t> vPvrtc = PVRFile({Pattern(8, 8)}, pvrtc);
   auto word = [](std::vector<uint8_t> v, size_t nOffset, uint32_t n) {
     for (int i = 0; i < 4 && nOffset + i < v.size(); ++i) v[nOffset + i] = uint8_t(n >> (8 * i));
     return v;
@@ -352,7 +340,7 @@ TEST_F(PVRTextureTest, BindingIsLeftAsFound) {
   glGenTextures(1, &nMine);
   m_vTextures.push_back(nMine);
   glBindTexture(GL_TEXTURE_2D, nMine);
-  GLuint nTexture = Load(File({Pattern(4, 4)}, SPVRWriteOptions()));
+  GLuint nTexture = Load(PVRFile({Pattern(4, 4)}, SPVRWriteOptions()));
   EXPECT_NE(nTexture, 0u);
   GLint nBound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &nBound);
