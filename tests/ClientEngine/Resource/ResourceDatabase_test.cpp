@@ -17,20 +17,7 @@ using qvtest::RGBA;
 
 namespace {
 
-class ResourceDatabaseTest : public BackEndTest {
- protected:
-  void SetUp() override {
-    BackEndTest::SetUp();
-    QvFileSystem::SetResourcePath(m_dir.Path().c_str());
-  }
-  void TearDown() override {
-    ResourceDatabase::ReleaseAllResources();
-    QvFileSystem::SetResourcePath("");
-    BackEndTest::TearDown();
-  }
-
-  qvtest::TempDir m_dir;
-};
+using ResourceDatabaseTest = ResourceFolderTest;
 
 TEST_F(ResourceDatabaseTest, OneTexturePerIdSharedAndReleased) {
   m_dir.MakeDir("Textures/");

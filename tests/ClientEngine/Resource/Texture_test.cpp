@@ -17,33 +17,17 @@
 using namespace nsQV;
 using qvtest::ReadPixel;
 using qvtest::RGBA;
+using qvtest::kCubeFS;
+using qvtest::kQuadFS;
+using qvtest::kQuadVS;
 
 namespace {
-
-const char* const kQuadVS =
-    "attribute vec2 Position; attribute vec2 UV; varying vec2 vUV;\n"
-    "void main() { vUV = UV; gl_Position = vec4(Position, 0.0, 1.0); }\n";
-const char* const kQuadFS =
-    "precision mediump float; uniform sampler2D Tex; varying vec2 vUV;\n"
-    "void main() { gl_FragColor = texture2D(Tex, vUV); }\n";
-const char* const kCubeFS =
-    "precision mediump float; uniform samplerCube Tex; uniform vec3 uDir;\n"
-    "void main() { gl_FragColor = textureCube(Tex, uDir); }\n";
 
 const RGBA kFaces[6] = {{255, 0, 0, 255}, {0, 255, 0, 255},   {0, 0, 255, 255},
                         {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
 
-class TextureTest : public BackEndTest {
+class TextureTest : public ResourceFolderTest {
  protected:
-  void SetUp() override {
-    BackEndTest::SetUp();
-    QvFileSystem::SetResourcePath(m_dir.Path().c_str());
-  }
-  void TearDown() override {
-    ResourceDatabase::ReleaseAllResources();
-    QvFileSystem::SetResourcePath("");
-    BackEndTest::TearDown();
-  }
 
   // The texture over the whole view through the back end's texture binding.
   void Draw(const TextureBase& texture, const char* szFS, const float* pDir = nullptr) {
@@ -54,8 +38,6 @@ class TextureTest : public BackEndTest {
     RI_DrawQuad(Vec2(-1, -1), Vec2(1, 1));
     RI_RestoreTexture(0, texture.Type(), texture.GetHandle(), texture.GetMipMapCount() > 0);
   }
-
-  qvtest::TempDir m_dir;
 };
 
 TEST_F(TextureTest, SlotsCountTheirTexturesAndRefuseOtherTypes) {

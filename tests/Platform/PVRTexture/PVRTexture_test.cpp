@@ -18,19 +18,12 @@
 using namespace nsQV;
 using qvtest::ReadPixel;
 using qvtest::RGBA;
+using qvtest::kCubeFS;
+using qvtest::kQuadFS;
+using qvtest::kQuadVS;
 using qvtest::PVRFile;
 
 namespace {
-
-const char* const kQuadVS =
-    "attribute vec2 Position; attribute vec2 UV; varying vec2 vUV;\n"
-    "void main() { vUV = UV; gl_Position = vec4(Position, 0.0, 1.0); }\n";
-const char* const kQuadFS =
-    "precision mediump float; uniform sampler2D Tex; varying vec2 vUV;\n"
-    "void main() { gl_FragColor = texture2D(Tex, vUV); }\n";
-const char* const kCubeFS =
-    "precision mediump float; uniform samplerCube Tex; uniform vec3 uDir;\n"
-    "void main() { gl_FragColor = textureCube(Tex, uDir); }\n";
 
 // A w x h image whose pixels all differ: red and green by position, blue and alpha mixed.
 SRGBAImage Pattern(uint32_t w, uint32_t h) {
