@@ -124,37 +124,47 @@ void DecompressPVRTC(const void* pData, bool bTwoBpp, bool bHasAlpha, uint32_t w
     }
   }
 
-  const int nHalf = int(nWordW / 2);
+  // Each cell between four word centres blends the same four words: walk the cells, so that the
+  // words are looked up once per cell rather than per pixel.
+  const int nW = int(nWordW);
   const int nShiftRGB = bTwoBpp ? 2 : 1;  // C / (2 or 4) + C / (64 or 128) reaches 255
-  for (uint32_t y = 0; y < h; ++y) {
-    const int ys = int(y) - 2;
-    const int yl = ys < 0 ? -1 : ys / 4, yr = ys - 4 * yl;
-    const uint32_t y0 = uint32_t(yl + int(bh)) % bh, y1 = uint32_t(yl + 1) % bh;
-    for (uint32_t x = 0; x < w; ++x) {
-      const int xs = int(x) - nHalf;
-      const int xl = xs < 0 ? -1 : xs / int(nWordW), xr = xs - int(nWordW) * xl;
-      const uint32_t x0 = uint32_t(xl + int(bw)) % bw, x1 = uint32_t(xl + 1) % bw;
-      const SWord& w00 = vWords[size_t(y0) * bw + x0];
-      const SWord& w10 = vWords[size_t(y0) * bw + x1];
-      const SWord& w01 = vWords[size_t(y1) * bw + x0];
-      const SWord& w11 = vWords[size_t(y1) * bw + x1];
-      const int f00 = (int(nWordW) - xr) * (4 - yr), f10 = xr * (4 - yr);
-      const int f01 = (int(nWordW) - xr) * yr, f11 = xr * yr;
-      auto blend = [&](int SARGB::*c, const SARGB SWord::*s) {
-        return (w00.*s).*c * f00 + (w10.*s).*c * f10 + (w01.*s).*c * f01 + (w11.*s).*c * f11;
-      };
-      auto rgb8 = [&](int c) { return (c >> nShiftRGB) + (c >> (nShiftRGB + 5)); };
-      auto alpha8 = [&](int c) { return bTwoBpp ? (c >> 1) + (c >> 5) : c + (c >> 4); };
-      const int aA[4] = {rgb8(blend(&SARGB::r, &SWord::a)), rgb8(blend(&SARGB::g, &SWord::a)),
-                         rgb8(blend(&SARGB::b, &SWord::a)), alpha8(blend(&SARGB::a, &SWord::a))};
-      const int aB[4] = {rgb8(blend(&SARGB::r, &SWord::b)), rgb8(blend(&SARGB::g, &SWord::b)),
-                         rgb8(blend(&SARGB::b, &SWord::b)), alpha8(blend(&SARGB::a, &SWord::b))};
-      const uint8_t nMod = vMod[size_t(y) * dw + x];
-      const int m = nMod & ~kPunch;
-      uint8_t* pOut = pRGBA + (size_t(y) * w + x) * 4;
-      for (int c = 0; c < 4; ++c) pOut[c] = uint8_t((aA[c] * (8 - m) + aB[c] * m) / 8);
-      if (nMod & kPunch) pOut[3] = 0;
-      if (!bHasAlpha) pOut[3] = 255;
+  for (uint32_t cy = 0; cy < bh; ++cy) {
+    for (uint32_t cx = 0; cx < bw; ++cx) {
+      const SWord* aCorner[4] = {&vWords[size_t(cy) * bw + cx], &vWords[size_t(cy) * bw + (cx + 1) % bw],
+                                 &vWords[size_t((cy + 1) % bh) * bw + cx],
+                                 &vWords[size_t((cy + 1) % bh) * bw + (cx + 1) % bw]};
+      int aChannels[4][8];
+      for (int k = 0; k < 4; ++k) {
+        const SWord& word = *aCorner[k];
+        const int aValues[8] = {word.a.r, word.a.g, word.a.b, word.a.a,
+                                word.b.r, word.b.g, word.b.b, word.b.a};
+        for (int c = 0; c < 8; ++c) aChannels[k][c] = aValues[c];
+      }
+      for (int yr = 0; yr < 4; ++yr) {
+        const uint32_t y = (cy * 4 + 2 + uint32_t(yr)) % dh;
+        if (y >= h) continue;
+        for (int xr = 0; xr < nW; ++xr) {
+          const uint32_t x = (cx * nWordW + nWordW / 2 + uint32_t(xr)) % dw;
+          if (x >= w) continue;
+          const int f00 = (nW - xr) * (4 - yr), f10 = xr * (4 - yr);
+          const int f01 = (nW - xr) * yr, f11 = xr * yr;
+          int aBlend[8];
+          for (int c = 0; c < 8; ++c)
+            aBlend[c] = aChannels[0][c] * f00 + aChannels[1][c] * f10 + aChannels[2][c] * f01 +
+                        aChannels[3][c] * f11;
+          for (int c = 0; c < 8; ++c) {
+            const int v = aBlend[c];
+            aBlend[c] = (c & 3) == 3 ? (bTwoBpp ? (v >> 1) + (v >> 5) : v + (v >> 4))
+                                     : (v >> nShiftRGB) + (v >> (nShiftRGB + 5));
+          }
+          const uint8_t nMod = vMod[size_t(y) * dw + x];
+          const int m = nMod & ~kPunch;
+          uint8_t* pOut = pRGBA + (size_t(y) * w + x) * 4;
+          for (int c = 0; c < 4; ++c) pOut[c] = uint8_t((aBlend[c] * (8 - m) + aBlend[c + 4] * m) / 8);
+          if (nMod & kPunch) pOut[3] = 0;
+          if (!bHasAlpha) pOut[3] = 255;
+        }
+      }
     }
   }
 }
