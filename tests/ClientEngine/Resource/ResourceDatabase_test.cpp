@@ -101,11 +101,13 @@ TEST_F(ResourceDatabaseTest, ARefusedRegistrationLeavesTheFirstEntry) {
   pSecond->Release();
   EXPECT_EQ(ResourceDatabase::GetTexture("Shared"), pFirst) << "the refused one took the entry out";
   // A resource never registered has the empty id, and must not take out an entry under it.
-  ResourceDatabase::RegistResource(TName(""), new QvEngineResource(RT_MESH));
+  QvEngineResource* pUnderEmpty = new QvEngineResource(RT_MESH);
+  ResourceDatabase::RegistResource(TName(""), pUnderEmpty);
   (new QvEngineResource(RT_MESH))->Release();
   EXPECT_EQ(g_mResources.count(TName("")), 1u);
   ResourceDatabase::UnregistResource(TName(""));
   EXPECT_EQ(g_mResources.count(TName("")), 0u);
+  pUnderEmpty->Release();
 }
 
 TEST_F(ResourceDatabaseTest, CreatedTextures) {

@@ -26,6 +26,9 @@ TEST(CheckResourceLeak, NamesWhatIsLeftAndStops) {
       "(.|\n)*g_mResources.size\\(\\) == 0");
   pHeld->Release();
   ResourceDatabase::CheckResourceLeak();
+  // Released resources are deleted once the frame after next has begun.
+  QvDeviceResource::ReleaseAllPreFramePendingResources();
+  QvDeviceResource::ReleaseAllPreFramePendingResources();
 }
 
 }  // namespace
