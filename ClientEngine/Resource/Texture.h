@@ -3,11 +3,10 @@
 // copy, render targets). A shader binds them to its sampler slots through TextureState.
 #pragma once
 
-#include <string>
-
 #include "ClientEngine/Render/RenderStates.h"
 #include "ClientEngine/Render/TextureFormat.h"
 #include "ClientEngine/Resource/ResourceDatabase.h"
+#include "Core/Base/QvString.h"
 #include "Core/IO/QvStream.h"
 
 namespace nsQV {
@@ -85,7 +84,7 @@ class TextureCube final : public TextureBase {
 
 // A shader's texture slot; the shader resource owns it.
 struct TextureStateInfo {
-  std::string m_TextureName;
+  QvStringA m_TextureName;
   EShaderType m_shader = ANY_SHADER;
   int m_index = 0;  // texture unit
   ETextureType m_TextureType = TT_UNKNOWN;
@@ -103,7 +102,7 @@ class TextureState {
   // slot). A texture of another type than the slot's is refused with a "ClientError" line and
   // the slot left empty.
   void BindTexture(TextureBase* pTexture);
-  const char* GetName() const { return m_pTextureStateInfo->m_TextureName.c_str(); }
+  const char* GetName() const { return m_pTextureStateInfo->m_TextureName.GetString(); }
   int GetIndex() const { return m_pTextureStateInfo->m_index; }
   ETextureType GetType() const { return m_pTextureStateInfo->m_TextureType; }
 

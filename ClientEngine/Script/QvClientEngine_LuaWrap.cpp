@@ -1,0 +1,18 @@
+#include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
+
+namespace nsQV {
+
+int luaopen_QvClientEngine(lua_State* L) {
+  static QvLuaModule s_Module("QvClientEngine");
+  static bool s_bDeclared = false;
+  if (!s_bDeclared) {
+    s_bDeclared = true;
+    QvCoreDecl d(s_Module);
+    DeclareQvClientEngineResources(d);
+  }
+  int n = s_Module.Open(L);
+  GuardQvClientEngineResources(L);
+  return n;
+}
+
+}  // namespace nsQV
