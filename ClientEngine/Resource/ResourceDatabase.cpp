@@ -11,18 +11,14 @@
 namespace nsQV {
 
 std::map<TName, QvEngineResource*> g_mResources;
+SResourceHooks g_ResourceHooks;
+
+QvEngineResource* FindResource(const TName& id, EResourceType eType) {
+  auto it = g_mResources.find(id);
+  return it != g_mResources.end() && it->second->Type() == eType ? it->second : nullptr;
+}
 
 namespace {
-
-QvEngineResource* Find(const TName& id) {
-  auto it = g_mResources.find(id);
-  return it == g_mResources.end() ? nullptr : it->second;
-}
-
-QvEngineResource* Find(const TName& id, EResourceType eType) {
-  QvEngineResource* pResource = Find(id);
-  return pResource && pResource->Type() == eType ? pResource : nullptr;
-}
 
 // The renderer's shutdown releases and checks the database.
 const bool s_bHooked = [] {
@@ -60,19 +56,15 @@ void ResourceDatabase::UnregistResource(const TName& id) { g_mResources.erase(id
 const char* ResourceDatabase::GetResourceFilePath(const TName& id) { return id.GetString(); }
 
 TextureBase* ResourceDatabase::GetTexture(const TName& id) {
-  return static_cast<TextureBase*>(Find(id, RT_TEXTURE));
+  return static_cast<TextureBase*>(FindResource(id, RT_TEXTURE));
 }
 
-QvMaterial* ResourceDatabase::GetMaterial(const TName&) { return nullptr; }
 Mesh* ResourceDatabase::GetMesh(const TName&) { return nullptr; }
 SkinMesh* ResourceDatabase::GetSkinMesh(const TName&) { return nullptr; }
 SkelAnimation* ResourceDatabase::GetSequence(const TName&) { return nullptr; }
 ParticleResource* ResourceDatabase::GetParticle(const TName&) { return nullptr; }
 QvUIElement* ResourceDatabase::GetUIElement(const TName&) { return nullptr; }
 
-QvMaterial* ResourceDatabase::LoadMaterial(const TName& id) {
-  return NotLoadable<QvMaterial>("Faild to load material [%s]", id);
-}
 Mesh* ResourceDatabase::LoadMesh(const TName& id) {
   return NotLoadable<Mesh>("Faild to load mesh [%s]", id);
 }
@@ -155,6 +147,7 @@ void ResourceDatabase::ReleaseAllResources() {
   const std::vector<std::pair<TName, QvEngineResource*>> resources(g_mResources.begin(),
                                                                   g_mResources.end());
   for (const auto& entry : resources) entry.second->Release();
+  CallRendererHook(g_ResourceHooks.ReleaseAllShaderResource);
 }
 
 void ResourceDatabase::CheckResourceLeak() {

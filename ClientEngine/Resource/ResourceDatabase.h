@@ -46,6 +46,15 @@ class QvEngineResource : public QvDeviceResource {
 // Ordered by the names' table slots.
 extern std::map<TName, QvEngineResource*> g_mResources;
 
+// The entry under id when it is of that type, else null: the typed lookups of each kind.
+QvEngineResource* FindResource(const TName& id, EResourceType eType);
+
+// What the database asks of the kinds built above it.
+struct SResourceHooks {
+  void (*ReleaseAllShaderResource)() = nullptr;  // ClientEngine/Material/ShaderResource.cpp
+};
+extern SResourceHooks g_ResourceHooks;
+
 class TextureBase;
 class Texture2D;
 class QvMaterial;
@@ -56,6 +65,8 @@ class SkelAnimation;
 class ParticleResource;
 class QvUIElement;
 
+// The typed loads, lookups and saves of a kind are defined with that kind's class (materials:
+// ClientEngine/Material/Material.cpp); the others here.
 class ResourceDatabase {
  public:
   // Sets the resource's id, then enters it; an entry already under the id stays as it is.
@@ -82,6 +93,9 @@ class ResourceDatabase {
   static QvUIElement* LoadUIElement(const TName& id);
   static bool LoadParticle(const TName& id, ParticleResource*& pParticleRes);
 
+  // Encodes the material into the file (under the resource path); the only client file written.
+  static bool SaveMaterial(QvMaterial* pMaterial, const char* szPath);
+
   // A cached texture under id is returned as it is, whatever was asked. Only 2D textures are
   // made (other types: null, logged); the mip count is not used.
   static Texture2D* CreateTexture(const TName& id, unsigned nWidth, unsigned nHeight,
@@ -91,7 +105,8 @@ class ResourceDatabase {
                                         EFormat eFormat, unsigned nMipLevels,
                                         ETextureType eType, ERenderTargetType eRTType);
 
-  // One Release on every resource (over a copy of the map): those nobody holds go.
+  // One Release on every resource (over a copy of the map): those nobody holds go; then the
+  // same for the shader programs.
   static void ReleaseAllResources();
   // Names every resource still registered, then stops the program when there is one.
   static void CheckResourceLeak();

@@ -106,8 +106,15 @@ class TextureState {
   int GetIndex() const { return m_pTextureStateInfo->m_index; }
   ETextureType GetType() const { return m_pTextureStateInfo->m_TextureType; }
 
+  // The texture of this draw only (render side), not counted; the bound one when null.
+  void SetTransientTexture(TextureBase* pTexture) { m_pTransientTexture = pTexture; }
+  TextureBase* GetAppliedTexture() const { return m_pTransientTexture ? m_pTransientTexture : m_pTexture; }
+
   TextureStateInfo* m_pTextureStateInfo;  // not owned
   TextureBase* m_pTexture = nullptr;
+
+ private:
+  TextureBase* m_pTransientTexture = nullptr;
 };
 
 }  // namespace nsQV
