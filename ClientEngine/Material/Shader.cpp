@@ -23,6 +23,8 @@ void Replace(T*& pHeld, T* pNew) {
 }  // namespace
 
 Shader::Shader(QvShaderResource* pShaderResource) : m_pShaderResource(pShaderResource) {
+  // Without a program (a script's bad argument) the shader is as a destroyed one.
+  if (!m_pShaderResource) return;
   m_pShaderResource->AddRef();
   for (int i = 0; i < m_pShaderResource->TextureStatesCount(); ++i)
     m_vTextureStates.push_back(std::make_unique<TextureState>(m_pShaderResource->GetTextureStateInfo(i)));

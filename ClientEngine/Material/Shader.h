@@ -17,7 +17,8 @@ class DrawBatch;
 
 class Shader : public QvRefObject {
  public:
-  // Takes a reference on the program and makes one state per slot.
+  // Takes a reference on the program and makes one state per slot; null makes a shader with
+  // nothing to apply.
   explicit Shader(QvShaderResource* pShaderResource);
   ~Shader() override;
 

@@ -2,6 +2,7 @@
 // come from the core module's table, shared by name.
 #pragma once
 
+#include "ClientEngine/Material/Material.h"
 #include "ClientEngine/Resource/Texture.h"
 #include "Core/Script/QvCore/QvCoreTypes.h"
 
@@ -15,6 +16,11 @@ QV_LUA_TYPE(nsQV::QvImageInfo, "nsQV::QvImageInfo *|QvImageInfo *")
 QV_LUA_TYPE(nsQV::QvLockData, "nsQV::QvLockData *|QvLockData *")
 QV_LUA_TYPE(nsQV::Rect, "nsQV::Rect *|Rect *")
 QV_LUA_TYPE(nsQV::ResourceDatabase, "nsQV::ResourceDatabase *|ResourceDatabase *")
+QV_LUA_DERIVED_TYPE(nsQV::QvMaterial, "nsQV::QvMaterial *|QvMaterial *", nsQV::QvEngineResource)
+QV_LUA_DERIVED_TYPE(nsQV::Shader, "nsQV::Shader *|Shader *", nsQV::QvRefObject)
+QV_LUA_TYPE(nsQV::QvShaderResource, "nsQV::QvShaderResource *|QvShaderResource *")
+QV_LUA_TYPE(nsQV::ParameterBuffer, "nsQV::ParameterBuffer *|ParameterBuffer *")
+QV_LUA_TYPE(nsQV::STextureParamInfo, "nsQV::STextureParamInfo *|STextureParamInfo *")
 
 namespace nsQV {
 
@@ -27,5 +33,11 @@ template <>
 void QvLuaDestroy<Texture2D>(void* p);
 template <>
 void QvLuaDestroy<TextureCube>(void* p);
+template <>
+void QvLuaDestroy<QvMaterial>(void* p);
+template <>
+void QvLuaDestroy<QvShaderResource>(void* p);
+template <>
+void QvLuaDestroy<Shader>(void* p);
 
 }  // namespace nsQV

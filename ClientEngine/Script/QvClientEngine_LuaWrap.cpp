@@ -9,9 +9,11 @@ int luaopen_QvClientEngine(lua_State* L) {
     s_bDeclared = true;
     QvCoreDecl d(s_Module);
     DeclareQvClientEngineResources(d);
+    DeclareQvClientEngineMaterials(d);
   }
   int n = s_Module.Open(L);
   GuardQvClientEngineResources(L);
+  GuardQvClientEngineMaterials(L);
   return n;
 }
 

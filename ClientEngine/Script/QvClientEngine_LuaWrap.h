@@ -11,7 +11,9 @@ int luaopen_QvClientEngine(lua_State* L);
 
 // The module is declared family by family, one file each.
 void DeclareQvClientEngineResources(QvCoreDecl& d);  // resource database, textures
+void DeclareQvClientEngineMaterials(QvCoreDecl& d);  // shaders, materials
 // After the module is open.
 void GuardQvClientEngineResources(lua_State* L);
+void GuardQvClientEngineMaterials(lua_State* L);
 
 }  // namespace nsQV

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Core/IO/QvFileSystem.h"
 #include "Core/QvObjectSystem.h"
 #include "support/LuaTest.h"
 #include "support/TextureFiles.h"
@@ -30,7 +31,7 @@ class QvClientEngineModule : public ResourceFolderTest {
     const int nTop = lua_gettop(L);
     EXPECT_EQ(luaopen_QvClientEngine(L), 1);
     lua_settop(L, nTop);
-    Eval("E = QvClientEngine");
+    Eval("E, C = QvClientEngine, QvCore");
   }
   void TearDown() override {
     Eval("collectgarbage()");
@@ -100,6 +101,25 @@ TEST_F(QvClientEngineModule, ResourcesAScriptMadeGoByTheirRelease) {
                  "s:BindTexture(t); local n = s:GetIndex()\n"
                  "s:BindTexture(nil); return n .. ' ' .. s:GetType()"),
             "3 1");
+}
+
+TEST_F(QvClientEngineModule, ScriptsBuildSaveAndLoadMaterials) {
+  m_dir.MakeDir("Shaders/GLES/");
+  QvFileSystem::SetShaderPath("Shaders/GLES/");
+  m_dir.WriteFile("Shaders/GLES/Quad.vsh", qvtest::kQuadVS);
+  m_dir.WriteFile("Shaders/GLES/Quad.fsh", qvtest::kQuadFS);
+  qvtest::WriteBytes(m_dir, "Red.pvr", qvtest::PVRFile({qvtest::SolidImage(2, 2, {255, 0, 0, 255})}));
+  EXPECT_EQ(Eval("local m = E.CreateMaterial(); m.m_fsFile = C.QvStringA('Quad.fsh')\n"
+                 "m.m_vsFile = C.QvStringA('Quad.vsh'); m:AddTextureParam('Tex', 'Red.pvr')\n"
+                 "local saved = E.ResourceDatabase_SaveMaterial(m, 'Quad.mat'); E.DestroyMaterial(m)\n"
+                 "local l = E.LoadMaterial('Quad.mat')\n"
+                 "local s = l:GetShader()\n"
+                 "return tostring(saved) .. ' ' .. tostring(E.GetMaterial('Quad.mat') ~= nil) .. ' ' ..\n"
+                 "  s:TextureStatesCount() .. ' ' .. s:GetTextureIndex('tex') .. ' ' .. tostring(s:IsAlphaBlend())"),
+            "true true 1 0 false");
+  EXPECT_EQ(Eval("local s = E.Shader(nil); s:Destroy(); s:Destroy(); return s:GetVSParameterIndex('x')"), "-1");
+  EXPECT_EQ(Eval("return E.PS .. E.ANY_SHADER .. E.MC_OPACITY_MASK"), "167");
+  QvFileSystem::SetShaderPath(nullptr);
 }
 
 }  // namespace
