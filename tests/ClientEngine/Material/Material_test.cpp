@@ -130,12 +130,14 @@ TEST_F(MaterialTest, ProgramsAreSharedByTheirFiles) {
   EXPECT_TRUE(pA->HasVertexElement(DU_TEXCOORD));
   EXPECT_FALSE(pA->HasVertexElement(DU_NORMAL));
   EXPECT_EQ(pA->GetVertexElement(pA->GetVertexElementCount()), DU_COUNT);
-  // Both names swapped is another key; it does not link (a fragment source as vertex stage).
+  EXPECT_EQ(QvShaderResource::GetShaderResource("Textured.vshTextured.fsh"), nullptr)
+      << "the names the other way round are another key";
+  m_dir.WriteFile("Shaders/GLES/Broken.fsh", "void main() { gl_FragColor = undeclared; }\n");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(QvShaderResource::LoadShaderResource("Textured.vsh", "Textured.fsh"), nullptr);
+  EXPECT_EQ(QvShaderResource::LoadShaderResource("Broken.fsh", "Textured.vsh"), nullptr);
   const std::string strOut = testing::internal::GetCapturedStdout();
-  EXPECT_NE(strOut.find("[ClientError] Failed to Compile shader, vs file = Shaders/GLES/Textured.fsh, "
-                        "fs file = Shaders/GLES/Textured.vsh"),
+  EXPECT_NE(strOut.find("[ClientError] Failed to Compile shader, vs file = Shaders/GLES/Textured.vsh, "
+                        "fs file = Shaders/GLES/Broken.fsh"),
             std::string::npos)
       << strOut;
   EXPECT_EQ(g_mShaderResources.size(), 1u) << "a failure is not cached";

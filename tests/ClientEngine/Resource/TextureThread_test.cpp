@@ -45,6 +45,8 @@ TEST_F(TextureThreadTest, LoadsBuildOnTheRenderSide) {
   EXPECT_NE(nOwn, 0u);
   EXPECT_NE(nShared, nOwn);
   pOwn->Release();
+  g_renderCommandFence.BeginFence();  // the release command has reached the render side
+  g_renderCommandFence.Wait(0);
   StopRenderingThread();
   EXPECT_TRUE(glIsTexture(nShared));
   QvDeviceResource::ReleasePendingDeviceResources();
