@@ -17,6 +17,7 @@ namespace nsQV {
 class DrawBatch;
 class QvRenderTarget;
 class RenderView;
+class TextureBase;
 
 class Renderer {
  public:
@@ -37,6 +38,11 @@ class Renderer {
   static std::vector<RenderView*>& GetRenderViews();
   static RenderView* GetDefaultRenderView();
   static RenderView* GetCurRenderingRenderView();
+
+  // A texture straight from a PVR file (a path from the working folder), outside the resource
+  // database; null, with a "ClientError" line, when it cannot be loaded. Main thread; defined
+  // with the textures (ClientEngine/Resource/Texture.cpp).
+  static TextureBase* LoadTextureFromFile(const char* szPath);
 
   static void WaitRenderComplete();
   static void WaitAllResourceRelease();
