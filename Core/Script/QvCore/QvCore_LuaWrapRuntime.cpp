@@ -25,6 +25,19 @@ struct QvLuaCtor<QvBinWriter, QvIStream*> : QvLuaStreamCtor<QvBinWriter> {};
 template <>
 struct QvLuaCtor<QvBinReader, QvIStream*> : QvLuaStreamCtor<QvBinReader> {};
 
+// A name a script makes from a text that the full name table cannot take is an error, not the
+// invalid name.
+template <>
+struct QvLuaCtor<TName, const char*> {
+  using Result = QvLuaOwned<TName>;
+  using Params = QvLuaPack<const char*>;
+  static Result Run(const QvLuaFunction&, const char* text) {
+    TName name(text);
+    if (*text && !name.IsValid()) throw std::length_error("the name table is full");
+    return {new TName(name)};
+  }
+};
+
 namespace {
 
 // Script-visible copies of values the engine keeps as constants.

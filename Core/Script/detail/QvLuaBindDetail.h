@@ -73,16 +73,19 @@ union QvLuaSlot {
   bool b;
   const char* s;
   void* p;
+  QvSize n;  // a name's slot
 };
 
 enum class QvLuaKind : unsigned char {
   Number,   // what Lua converts to a number
+  Count,    // the same, for an unsigned count or index: a negative number or NaN is refused
   Bool,     // a boolean
   Text,     // a string, a number or nil (the empty text)
   VoidPtr,  // any userdata of the runtime, or nil
   Ptr,      // a userdata of the binding type or one converting to it, or nil for null
   Ref,      // the same, but never null
   Name,     // the argument's text, interned (no text: the invalid name)
+  FoundName,  // the argument's text as a name only when interned before, else the invalid name
   Script,   // any value, the last argument: taken as a registry reference owned by the callee
   Value,    // any value, left where it is: the callee reads it from the calling state's stack
 };
@@ -198,7 +201,7 @@ template <class P>
 struct QvLuaArg<P, std::enable_if_t<kQvLuaNumber<P>>> {
   using N = QvLuaBare<P>;
   using Class = void;
-  static constexpr QvLuaKind kKind = QvLuaKind::Number;
+  static constexpr QvLuaKind kKind = std::is_unsigned_v<N> ? QvLuaKind::Count : QvLuaKind::Number;
   static QvLuaText Text() {
     const char* suffix = std::is_reference_v<P> ? " const &" : "";
     if constexpr (std::is_enum_v<N>)
@@ -263,13 +266,37 @@ struct QvLuaClassArg {
 template <class P>
 struct QvLuaArg<P, std::enable_if_t<kQvLuaClass<P> && !std::is_same_v<QvLuaBare<P>, TName>>> : QvLuaClassArg<P> {};
 
-// Names are passed as strings.
+// Names are passed as strings, converted to their slots.
+inline TName QvLuaNameAt(QvSize slot) {
+  TName name;
+  name.m_nHashPos = slot;
+  return name;
+}
 template <class P>
 struct QvLuaArg<P, std::enable_if_t<std::is_same_v<QvLuaBare<P>, TName>>> {
   using Class = void;
   static constexpr QvLuaKind kKind = QvLuaKind::Name;
   static QvLuaText Text() { return {"QvName", std::is_reference_v<P> ? " const &" : ""}; }
-  static TName Pass(QvLuaSlot& s) { return TName(s.s); }
+  static TName Pass(QvLuaSlot& s) { return QvLuaNameAt(s.n); }
+};
+
+// A name looked up, never made: a lookup by a text that names nothing leaves no name behind.
+// `found` is false for such a text, and `name` is then the invalid name.
+struct QvLuaFoundName {
+  TName name;
+  bool found;
+};
+constexpr QvSize kQvLuaNotInterned = QV_NAME_TABLE_SIZE;  // past every slot
+template <>
+struct QvLuaIsMarker<QvLuaFoundName> : std::true_type {};
+template <>
+struct QvLuaArg<QvLuaFoundName> {
+  using Class = void;
+  static constexpr QvLuaKind kKind = QvLuaKind::FoundName;
+  static QvLuaText Text() { return {"QvName", " const &"}; }
+  static QvLuaFoundName Pass(QvLuaSlot& s) {
+    return s.n == kQvLuaNotInterned ? QvLuaFoundName{TName(), false} : QvLuaFoundName{QvLuaNameAt(s.n), true};
+  }
 };
 
 // A script value kept by the engine: a registry reference, the callee's to release. The engine

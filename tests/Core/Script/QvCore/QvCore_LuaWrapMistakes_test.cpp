@@ -1,0 +1,98 @@
+// Script mistakes against the QvCore module: each one a Lua error (or the call's failure value
+// with its log line), never a stopped program or a memory error, and the engine keeps running.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "Core/IO/QvFileSystem.h"
+#include "Core/Base/QvNameTemplate.h"
+#include "support/QvCoreTest.h"
+#include "support/TempDir.h"
+
+using namespace nsQV;
+
+namespace {
+
+class QvCoreMistakes : public qvtest::QvCoreTest {
+ protected:
+  // The message of the error the chunk raises, without the "error: " mark; "no error" if none.
+  std::string ErrorOf(const std::string& code) {
+    std::string out = Eval(code);
+    return out.rfind("error: ", 0) == 0 ? out.substr(7) : "no error: " + out;
+  }
+};
+
+TEST_F(QvCoreMistakes, LookupsByTextsThatNameNothingInternNothing) {
+  Eval("cls = C.FindClass('QvObject') obj = C.CreateObject('QvGameObject')");
+  const char* const lookups[] = {
+      "C.FindClass(t)", "C.FindObject(t)", "C.CreateObject(t)", "C.CreateComponent(t)", "C.GetScriptClass(t)",
+      "C.GetScriptClassFile(t):IsValid()", "obj:FindComponent(t)", "obj:FindState(t)", "obj:IsCurState(t)",
+      "cls:FindProperty(t)", "cls:FindNativeProperty(t)", "cls:Is(t)", "cls:HasFunction(t)",
+  };
+  int i = 0;
+  for (const char* lookup : lookups) {
+    const std::string text = "nothing by this name " + std::to_string(i++);
+    EXPECT_EQ(Eval("local t = '" + text + "' local r = " + lookup + " return r or false"), "false") << lookup;
+    EXPECT_FALSE(TName::FindInterned(text.c_str()).IsValid()) << lookup;
+  }
+  // Names that exist are found, however they are spelt, and made names are kept.
+  EXPECT_EQ(Eval("return cls:Is('qvobject') and C.FindClass(C.QvName('QvClass')) ~= nil"), "true");
+  EXPECT_EQ(Eval("return C.QvName('made by a script'):IsValid()"), "true");
+  EXPECT_TRUE(TName::FindInterned("made by a script").IsValid());
+  Eval("C.DestroyObject(obj) obj = nil cls = nil");
+}
+
+TEST_F(QvCoreMistakes, AFullNameTableIsALuaErrorAndLookupsStillWork) {
+  char text[16];
+  ::testing::internal::CaptureStdout();
+  for (int i = 0; i <= 409600; ++i) {
+    std::snprintf(text, sizeof text, "n%d", i);
+    if (!TName(text).IsValid()) break;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().substr(0, 31), "[CoreError] Name table full: [n");
+  EXPECT_EQ(ErrorOf("return C.QvName('fresh')"), "Error in nsQV::TName::TName (C++ exception: the name table is full)");
+  EXPECT_EQ(ErrorOf("local o = C.CreateObject('QvObject') local ok, e = pcall(o.SetName, o, 'fresh')"
+                    " C.DestroyObject(o) error(e, 0)"),
+            "Error in QvObject_SetName (arg 2), the name table is full");
+  EXPECT_EQ(Eval("return C.FindClass('fresh')"), "nil");
+  EXPECT_EQ(Eval("local o = C.CreateObject('QvObject') local n = o:GetClassName():GetString() C.DestroyObject(o)"
+                 " return n"),
+            "QvObject");
+}
+
+TEST_F(QvCoreMistakes, TextsWithANulAndNegativeCountsAreErrors) {
+  struct Case {
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {"C.FindClass('QvObject\\0junk')", "Error in FindClass (arg 1), text with an embedded NUL"},
+      {"C.QvFileSystem_LoadTextFile('a.bin\\0.png')",
+       "Error in QvFileSystem_LoadTextFile (arg 1), text with an embedded NUL"},
+      {"C.INFO('shown\\0hidden')", "Error in INFO (arg 1), text with an embedded NUL"},
+      {"C.QvStringA('abc'):CompareNoCase('ab\\0c')", "Error in QvStringA_CompareNoCase (arg 2), text with an embedded NUL"},
+      {"C.GetObjectByIdx(-1)", "Error in GetObjectByIdx (arg 1), expected a count or index, got -1"},
+      {"C.QvStringA('abc'):GetAt(-1)", "Error in QvStringA_GetAt (arg 2), expected a count or index, got -1"},
+      {"C.QvStringA('abc'):SubString(-2, 1)", "Error in QvStringA_SubString (arg 2), expected a count or index, got -2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.code), c.message) << c.code;
+  // Overloaded functions refuse them among the forms that do not fit.
+  EXPECT_EQ(ErrorOf("C.CreateObject('QvObject\\0junk')").substr(0, 54), "Wrong arguments for overloaded function 'CreateObject'");
+  EXPECT_EQ(ErrorOf("C.GetObjectByIdx(0/0)").substr(0, 56), "Error in GetObjectByIdx (arg 1), expected a count or ind");
+  // Texts without a NUL and counts of zero still pass.
+  EXPECT_EQ(Eval("return C.QvStringA('abc'):GetAt(0) .. C.QvStringA('a\\1b'):Size()"), "973");
+}
+
+TEST_F(QvCoreMistakes, APipeIsNoTextFileAndLoadingItDoesNotWait) {
+  qvtest::TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+  dir.WriteFile("plain.txt", "text");
+  QvFileSystem::SetResourcePath(dir.Path().c_str());
+  EXPECT_EQ(Eval("return C.QvFileSystem_LoadTextFile('pipe.txt') .. '|' .. C.QvFileSystem_LoadTextFile('plain.txt')"),
+            "|text");
+  EXPECT_EQ(Eval("return C.LoadScriptFile('pipe.txt')"), "false");
+  QvFileSystem::SetResourcePath("");
+}
+
+}  // namespace
