@@ -10,6 +10,7 @@
 #endif
 
 #include "Core/Base/QvAssert.h"
+#include "Core/Base/QvLog.h"
 
 namespace nsQV {
 
@@ -30,7 +31,10 @@ void Poison([[maybe_unused]] void* block, [[maybe_unused]] size_t size, [[maybe_
 }  // namespace
 
 void* QvMemoryPool::malloc() {
-  QV_ASSERT(nSize >= 0);
+  if (nSize < 0) {
+    WriteLog("CoreError", "Memory pool block size %d refused", nSize);
+    return nullptr;
+  }
   return ::operator new(static_cast<size_t>(nSize));
 }
 

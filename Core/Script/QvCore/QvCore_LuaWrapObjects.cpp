@@ -111,7 +111,7 @@ void DeclareClass(QvCoreDecl& d) {
         return c.ModifyPropertyList(name, type, count, group);
       })
       .Method("ConstructObject", &C::ConstructObject)
-      .Method("DestroyObject", [](C&, QvObject* object) { C::DestroyObject(object); })
+      .Method("DestroyObject", [](C&, QvObject& object) { C::DestroyObject(&object); })
       .Method("IsNative", &C::IsNative)
       .Method("ClearPropertyValues", &C::ClearPropertyValues)
       .Method("InitPropertyValues", &C::InitPropertyValues)
@@ -340,8 +340,18 @@ void DeclareObjectFunctions(QvCoreDecl& d) {
         if (!FindObject(name)) throw std::runtime_error(std::string("no object is registered as ") + name.GetString());
         return LoadObject(name);
       })
-      .Function("RegisteObject", &RegisteObject)
-      .Function("UnRegisteObject", &UnRegisteObject)
+      // A name holds one registration: a second one, or a release of none, would break the first.
+      .Function("RegisteObject", [](QvObject& object) {
+        if (FindObject(object.GetName()))
+          throw std::invalid_argument(std::string("an object is already registered as [") +
+                                      FindObject(object.GetName())->GetName().GetString() + "]");
+        return RegisteObject(&object);
+      })
+      .Function("UnRegisteObject", [](QvObject& object) {
+        if (!object.IsRegistered() && !FindObject(object.GetName()))
+          throw std::invalid_argument(std::string("no object is registered as [") + object.GetName().GetString() + "]");
+        return UnRegisteObject(&object);
+      })
       .Function("GetObjectByIdx", [](uint32_t index) { return GetObjectByIdx(CheckedSlot(index)); })
       .Function("FindClass", [](QvLuaFoundName n) { return n.found ? FindClass(n.name) : nullptr; })
       .Function("GetObjectCount", &GetObjectCount)
@@ -386,10 +396,10 @@ void DeclareCollector(QvCoreDecl& d) {
       .Function("GetUnRefListCount", &GetUnRefListCount)
       .Function("InitGC", &InitGC)
       .Function("ExitGC", &ExitGC)
-      .Function("AttachToGCRoot", &AttachToGCRoot)
-      .Function("DetachFromGCRoot", &DetachFromGCRoot)
-      .Function("CollectRef", &CollectRef)
-      .Function("ReleaseRef", &ReleaseRef)
+      .Function("AttachToGCRoot", [](QvObject& object) { AttachToGCRoot(&object); })
+      .Function("DetachFromGCRoot", [](QvObject& object) { DetachFromGCRoot(&object); })
+      .Function("CollectRef", [](QvObject& dependent, QvObject& master) { CollectRef(&dependent, &master); })
+      .Function("ReleaseRef", [](QvObject& dependent, QvObject& master) { ReleaseRef(&dependent, &master); })
       .Function("GC", &GC);
 }
 

@@ -95,4 +95,55 @@ TEST_F(QvCoreMistakes, APipeIsNoTextFileAndLoadingItDoesNotWait) {
   QvFileSystem::SetResourcePath("");
 }
 
+TEST_F(QvCoreMistakes, NilArgumentsAreErrors) {
+  Eval("o = C.CreateObject('QvObject')");
+  const char* const calls[] = {
+      "C.CollectRef(nil, o)", "C.CollectRef(o, nil)", "C.ReleaseRef(nil, o)", "C.ReleaseRef(o, nil)",
+      "C.AttachToGCRoot(nil)", "C.DetachFromGCRoot(nil)", "C.RegisteObject(nil)", "C.UnRegisteObject(nil)",
+      "C.FindClass('QvObject'):DestroyObject(nil)",
+  };
+  for (const char* call : calls) EXPECT_NE(ErrorOf(call).find("got 'nil'"), std::string::npos) << call;
+  EXPECT_EQ(Eval("C.DestroyObject(nil) return C.GetObject == nil"), "false");
+  Eval("C.DestroyObject(o) o = nil");
+}
+
+TEST_F(QvCoreMistakes, ASecondRegistrationUnderANameIsRefusedAndTheFirstStays) {
+  EXPECT_EQ(ErrorOf("first = C.CreateObject('QvObject') first:SetName('Hero') C.RegisteObject(first)"
+                    " second = C.CreateObject('QvObject') second:SetName('hero') C.RegisteObject(second)"),
+            "Error in nsQV::RegisteObject (C++ exception: an object is already registered as [Hero])");
+  EXPECT_EQ(ErrorOf("C.RegisteObject(first)"),
+            "Error in nsQV::RegisteObject (C++ exception: an object is already registered as [Hero])");
+  EXPECT_EQ(Eval("return swig_equals(C.FindObject('HERO'), first)"), "true");
+  EXPECT_EQ(ErrorOf("second:SetName('Other') C.UnRegisteObject(second)"),
+            "Error in nsQV::UnRegisteObject (C++ exception: no object is registered as [Other])");
+  EXPECT_EQ(Eval("return swig_equals(C.FindObject('HERO'), first)"), "true");
+  EXPECT_EQ(Eval("C.UnRegisteObject(first) return C.FindObject('Hero')"), "nil");
+  Eval("C.DestroyObject(first) C.DestroyObject(second) first = nil second = nil");
+}
+
+TEST_F(QvCoreMistakes, AReleaseWithoutAReferenceIsLoggedAndTheStopStillCollects) {
+  EXPECT_EQ(Eval("a = C.CreateObject('QvObject') a:SetFlags(C.QVOF_IGNORE_GC) b = C.CreateObject('QvObject')"
+                 " c = C.CreateObject('QvObject') C.CollectRef(b, a) C.CollectRef(b, a) C.ReleaseRef(b, c)"
+                 " return C.GetObjRefCount(b:GetIndex())"),
+            "1");
+  const std::string log = Output("C.GC()");
+  EXPECT_NE(log.find("[CoreError] GC: 1 releases without a reference ignored"), std::string::npos) << log;
+  EXPECT_EQ(Eval("return C.GetObjRefCount(b:GetIndex()) .. ' ' .. C.GetUnRefListCount()"), "2 0");
+  Eval("C.DestroyObject(a) a = nil b = nil c = nil");
+}
+
+TEST_F(QvCoreMistakes, TheRootIsGoneAfterExitGC) {
+  Output("C.ExitGC()");
+  std::string log = Output("local o = C.CreateObject('QvObject') C.AttachToGCRoot(o) C.DetachFromGCRoot(o)"
+                           " C.CollectRef(o, o) C.DestroyObject(o)");
+  EXPECT_NE(log.find("[CoreError] No GC root"), std::string::npos) << log;
+  Output("C.InitGC()");
+}
+
+TEST_F(QvCoreMistakes, AMemoryPoolOfANegativeSizeIsRefused) {
+  EXPECT_EQ(Output("result = tostring(C.QvMemoryPool(-1):malloc())"), "[CoreError] Memory pool block size -1 refused\n");
+  EXPECT_EQ(Eval("return result"), "nil");
+  EXPECT_EQ(Eval("local p = C.QvMemoryPool(8) local b = p:malloc() p:free(b) return b ~= nil"), "true");
+}
+
 }  // namespace
