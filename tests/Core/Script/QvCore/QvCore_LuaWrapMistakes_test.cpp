@@ -146,4 +146,12 @@ TEST_F(QvCoreMistakes, AMemoryPoolOfANegativeSizeIsRefused) {
   EXPECT_EQ(Eval("local p = C.QvMemoryPool(8) local b = p:malloc() p:free(b) return b ~= nil"), "true");
 }
 
+TEST_F(QvCoreMistakes, APropertyOfTooManyElementsIsRefused) {
+  EXPECT_EQ(Output("local c = C.QvClass_CreateClassObject('Sack', 'QvObject')"
+                   " refused = c:AddProperty('Coins', 'int', 4294967295, 'Base') == nil"
+                   " local o = C.CreateObject('Sack') made = o ~= nil C.DestroyObject(o)"),
+            "[CoreError] Cann't declare property [Coins] with 4294967295 elements\n");
+  EXPECT_EQ(Eval("return tostring(refused) .. tostring(made)"), "truetrue");
+}
+
 }  // namespace
