@@ -267,7 +267,9 @@ int QvLuaInvoke(lua_State* L, const swig_lua_direct* self) {
     lua_pushfstring(L, "Error in %s (C++ exception: %s)", f.qualified.c_str(), what);
     return kQvLuaRaise;
   }
-  return PushResult(L, f, out);
+  int n = PushResult(L, f, out);
+  if (f.inPlace && f.nArgs > 0) SWIG_Lua_TieToOwner(L, 1);
+  return n;
 }
 
 int QvLuaDispatch(lua_State* L) {
@@ -329,6 +331,7 @@ QvLuaFunction& QvLuaModule::Describe(const QvLuaSignature& sig, std::string qual
   f.thunk = sig.thunk;
   f.kinds = sig.kinds;
   f.result = sig.result;
+  f.inPlace = sig.inPlace;
   f.nArgs = sig.nArgs;
   f.qualified = std::move(qualified);
   f.shortName = std::move(shortName);

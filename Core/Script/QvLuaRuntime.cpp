@@ -369,6 +369,8 @@ void SWIG_Lua_NewPointerObj(lua_State* L, void* ptr, swig_type_info* type, int o
   swig_lua_class* clss = ClassOf(type);
   node->lifetime = clss ? clss->lifetime : nullptr;
   node->slot = node->serial = 0;
+  node->owner = ptr;
+  node->addedRefs = 0;
   if (node->lifetime) node->lifetime->stamp(ptr, node);
   *static_cast<swig_lua_ud_node**>(ud) = node;
   AddMetatable(L, type);
@@ -383,6 +385,23 @@ static swig_lua_ud_node* NodeAt(lua_State* L, int index) {
 }
 
 swig_lua_ud_node* SWIG_Lua_GetNode(lua_State* L, int index) { return NodeAt(L, index); }
+
+void SWIG_Lua_TieToOwner(lua_State* L, int owner) {
+  swig_lua_ud_node* view = NodeAt(L, -1);
+  swig_lua_ud_node* from = NodeAt(L, owner);
+  if (!view || !from || view->lifetime) return;
+  if (from->lifetime && !view->own) {
+    view->lifetime = from->lifetime;
+    view->slot = from->slot;
+    view->serial = from->serial;
+    view->owner = from->owner;
+    return;
+  }
+  lua_createtable(L, 1, 0);
+  lua_pushvalue(L, owner);
+  lua_rawseti(L, -2, 1);
+  lua_setuservalue(L, -2);
+}
 
 int SWIG_Lua_ConvertPtr(lua_State* L, int index, void** ptr, swig_type_info* type, int flags) {
   swig_lua_ud_node* node = NodeAt(L, index);

@@ -34,25 +34,49 @@ swig_type_info* FindType(lua_State* L, const std::string& mangled) {
   return module ? SWIG_MangledTypeQueryModule(module, module, mangled.c_str()) : nullptr;
 }
 
-// A script's Release that frees the object also empties the userdata it was called on, so that
-// its collection cannot free the object a second time. Other calls go to the declared method.
-template <class R>
-int ReleaseAndForget(lua_State* L) {
-  swig_lua_ud_node* node = lua_gettop(L) == 1 ? SWIG_Lua_GetNode(L, 1) : nullptr;
-  void* p = nullptr;
-  if (node && node->ptr &&
-      SWIG_Lua_ConvertPtr(L, 1, &p, FindType(L, QvLuaDescOf<R>().mangled), 0) == 0 && p &&
-      static_cast<R*>(p)->GetRefCount() == 0) {
-    node->own = 0;
-    node->ptr = nullptr;
-    static_cast<R*>(p)->Release();
-    return 0;
-  }
+// The declared method, the upvalue, called with the arguments as they are.
+int CallDeclared(lua_State* L) {
   int argc = lua_gettop(L);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, argc, LUA_MULTRET);
   return lua_gettop(L);
+}
+
+// The record of a reference-counted value called on alone, and the value; null when the call is
+// not that.
+template <class R>
+R* RefCounted(lua_State* L, swig_lua_ud_node*& node) {
+  node = lua_gettop(L) == 1 ? SWIG_Lua_GetNode(L, 1) : nullptr;
+  void* p = nullptr;
+  if (!node || !node->ptr || SWIG_Lua_ConvertPtr(L, 1, &p, FindType(L, QvLuaDescOf<R>().mangled), 0) != 0) return nullptr;
+  return static_cast<R*>(p);
+}
+
+// A script's Release gives back first what it added through that userdata. Past that, it gives
+// back the reference the userdata stands for (the one a value the script made owns, or the last
+// one): the userdata is emptied, so that its collection gives nothing back a second time and a
+// holder keeps its own. Other calls go to the declared method.
+template <class R>
+int ReleaseAndForget(lua_State* L) {
+  swig_lua_ud_node* node = nullptr;
+  R* object = RefCounted<R>(L, node);
+  if (object && node->addedRefs > 0) {
+    --node->addedRefs;
+  } else if (object && (node->own || object->GetRefCount() == 0)) {
+    node->own = 0;
+    node->ptr = nullptr;
+    object->Release();
+    return 0;
+  }
+  return CallDeclared(L);
+}
+
+template <class R>
+int CountAddRef(lua_State* L) {
+  swig_lua_ud_node* node = nullptr;
+  if (RefCounted<R>(L, node)) ++node->addedRefs;
+  return CallDeclared(L);
 }
 
 template <class R>
@@ -62,6 +86,9 @@ void GuardRelease(lua_State* L, const char* className) {
   lua_getfield(L, -1, "Release");
   lua_pushcclosure(L, &ReleaseAndForget<R>, 1);
   lua_setfield(L, -2, "Release");
+  lua_getfield(L, -1, "AddRef");
+  lua_pushcclosure(L, &CountAddRef<R>, 1);
+  lua_setfield(L, -2, "AddRef");
   lua_pop(L, 2);
 }
 

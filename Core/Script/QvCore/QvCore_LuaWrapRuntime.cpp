@@ -15,6 +15,7 @@ template <class S>
 struct QvLuaStreamCtor {
   using Result = QvLuaOwned<S>;
   using Params = QvLuaPack<QvIStream*>;
+  static constexpr bool kInPlace = true;  // the serializer keeps its stream from collection
   static Result Run(const QvLuaFunction&, QvIStream* stream) {
     if (!stream) throw std::invalid_argument("a serializer needs a stream");
     return {new S(stream)};
@@ -271,7 +272,7 @@ void DeclareSerializers(QvCoreDecl& d) {
       .Ctor<>()
       .Method("Load", &QvBinFileReader::Load)
       .Method("LoadPrivateData", &QvBinFileReader::LoadPrivateData)
-      .Method("GetRawData", &QvBinFileReader::GetRawData);
+      .Method("GetRawData", [](QvBinFileReader& r) -> QvAlignedBuffer& { return *r.GetRawData(); });
 }
 
 void DeclareMemory(QvCoreDecl& d) {

@@ -121,6 +121,7 @@ struct QvLuaFunction : swig_lua_direct {
   int nArgs = 0;
   const QvLuaKind* kinds = nullptr;  // per Lua argument
   QvLuaResult result = QvLuaResult::None;
+  bool inPlace = false;  // the result is a view into the first argument, or holds on to it
   QvLuaThunk thunk = nullptr;
   std::vector<std::string> texts;  // declared type text per Lua argument
   std::vector<int> typeIndex;      // module type per Lua argument, then the result; -1 none
@@ -434,6 +435,7 @@ struct QvLuaFreeMethod<R (*)(S, P...)> {
   using Result = R;
   using Params = QvLuaPack<QvLuaSelf<std::remove_reference_t<std::remove_pointer_t<S>>>, P...>;
   static constexpr bool kConst = false;
+  static constexpr bool kInPlace = std::is_reference_v<R>;
   template <class Self>
   static R Run(const QvLuaFunction& f, Self& self, P... p) {
     if constexpr (std::is_pointer_v<S>)
@@ -454,6 +456,7 @@ struct QvLuaMember;
     using Result = R;                                                                 \
     using Params = QvLuaPack<QvLuaSelf<CV C>, P...>;                                  \
     static constexpr bool kConst = IS_CONST;                                          \
+    static constexpr bool kInPlace = std::is_reference_v<R>;                          \
     static R Run(const QvLuaFunction& f, CV C& self, P... p) {                        \
       return (self.*QvLuaLoad<Fn>(f))(std::forward<P>(p)...);                       \
     }                                                                                 \
@@ -482,6 +485,7 @@ template <class C, class M>
 struct QvLuaFieldGet {
   using Result = QvLuaFieldResult<M>;
   using Params = QvLuaPack<QvLuaSelf<C>>;
+  static constexpr bool kInPlace = std::is_class_v<M>;
   static Result Run(const QvLuaFunction& f, C& self) {
     if constexpr (std::is_class_v<M>)
       return &(self.*QvLuaLoad<M C::*>(f));
@@ -551,6 +555,7 @@ struct QvLuaSignature {
   QvLuaThunk thunk;
   const QvLuaKind* kinds;    // nArgs entries
   QvLuaResult result;
+  bool inPlace;
   const QvLuaTextFn* texts;  // nArgs entries
   const QvLuaTypeFn* types;  // nArgs entries and the result; null: no binding type
 };
@@ -561,6 +566,19 @@ constexpr QvLuaTypeFn QvLuaTypeOf() {
     return nullptr;
   else
     return &QvLuaDescOf<C>;
+}
+
+// Results that lie in their first argument, or hold on to it, say so with kInPlace.
+template <class Policy, class = void>
+struct QvLuaHasInPlace : std::false_type {};
+template <class Policy>
+struct QvLuaHasInPlace<Policy, std::void_t<decltype(Policy::kInPlace)>> : std::true_type {};
+template <class Policy>
+constexpr bool QvLuaInPlaceOf() {
+  if constexpr (QvLuaHasInPlace<Policy>::value)
+    return Policy::kInPlace;
+  else
+    return false;
 }
 
 template <class Policy, class Params = typename Policy::Params>
@@ -581,7 +599,7 @@ struct QvLuaSignatureOf<Policy, QvLuaPack<P...>> {
   static constexpr QvLuaTypeFn kTypes[sizeof...(P) + 1] = {QvLuaTypeOf<typename QvLuaArg<P>::Class>()...,
                                                           QvLuaTypeOf<typename Ret::Class>()};
   static constexpr QvLuaSignature kSignature{
-      int(sizeof...(P)), &QvLuaThunkOf<Policy>::Call, kKinds, Ret::kResult, kTexts, kTypes};
+      int(sizeof...(P)), &QvLuaThunkOf<Policy>::Call, kKinds, Ret::kResult, QvLuaInPlaceOf<Policy>(), kTexts, kTypes};
 };
 
 template <class Policy>

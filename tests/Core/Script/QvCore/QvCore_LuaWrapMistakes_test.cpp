@@ -154,4 +154,43 @@ TEST_F(QvCoreMistakes, APropertyOfTooManyElementsIsRefused) {
   EXPECT_EQ(Eval("return tostring(refused) .. tostring(made)"), "truetrue");
 }
 
+TEST_F(QvCoreMistakes, ViewsIntoADestroyedObjectAreRefused) {
+  // Destruction is deferred to the end of the frame while the object system runs.
+  Eval("function Destroy(o) C.DestroyObject(o) C.DestroyPendingObjects() end");
+  const char* const probes[] = {
+      "local g = C.CreateObject('QvGameObject') local t = g.m_tmLocal Destroy(g) t.trans.x = 1",
+      "local g = C.CreateObject('QvGameObject') local p = g.m_tmLocal.trans Destroy(g) return p.x",
+      "local c = C.QvClass_CreateClassObject('Doomed', 'QvObject') local p = c.m_strParent Destroy(c)"
+      " return p:GetString()",
+  };
+  for (const char* probe : probes)
+    EXPECT_NE(ErrorOf(probe).find("object has been destroyed"), std::string::npos) << probe;
+  // Views into live objects and into script-owned values keep working.
+  EXPECT_EQ(Eval("local g = C.CreateObject('QvGameObject') local p = g.m_tmLocal.trans p.y = 4"
+                 " local y = g.m_tmLocal.trans.y Destroy(g) return y"),
+            "4");
+  EXPECT_EQ(Eval("local p = C.QuatTransform().trans collectgarbage() collectgarbage() p.z = 3 return p.z"), "3");
+}
+
+TEST_F(QvCoreMistakes, AReaderKeepsItsStreamFromCollection) {
+  qvtest::TempDir dir;
+  dir.WriteFile("data.bin", std::string("\x05\0\0\0hello", 9));
+  QvFileSystem::SetResourcePath(dir.Path().c_str());
+  EXPECT_EQ(Eval("local f = C.QvBinFileReader() f:Load('data.bin') local r = C.QvBinReader(f:GetRawData()) f = nil"
+                 " collectgarbage() collectgarbage() r:Jump(4) return r:GetCurPos()"),
+            "4");
+  QvFileSystem::SetResourcePath("");
+}
+
+TEST_F(QvCoreMistakes, AHolderKeepsItsReferenceWhenTheScriptReleasesItsOwn) {
+  EXPECT_EQ(Eval("local r = C.QvRefObject() h = C.QvAutoRefObject(r) r:Release() r = nil"
+                 " collectgarbage() collectgarbage() return h._refObj:GetRefCount()"),
+            "0");
+  EXPECT_EQ(Eval("h = nil collectgarbage() collectgarbage() return 'ok'"), "ok");
+  // A Release that balances an AddRef leaves the script its own reference.
+  EXPECT_EQ(Eval("local r = C.QvRefObject() r:AddRef() r:Release() local n = r:GetRefCount() r = nil"
+                 " collectgarbage() return n"),
+            "0");
+}
+
 }  // namespace
