@@ -8,6 +8,7 @@
 
 #include "Core/IO/QvFileSystem.h"
 #include "Core/Base/QvNameTemplate.h"
+#include "Core/Object/QvObject.h"
 #include "support/QvCoreTest.h"
 #include "support/TempDir.h"
 
@@ -191,6 +192,15 @@ TEST_F(QvCoreMistakes, AHolderKeepsItsReferenceWhenTheScriptReleasesItsOwn) {
   EXPECT_EQ(Eval("local r = C.QvRefObject() r:AddRef() r:Release() local n = r:GetRefCount() r = nil"
                  " collectgarbage() return n"),
             "0");
+}
+
+TEST_F(QvCoreMistakes, DeeplyNestedComponentsAreDestroyedWithoutRecursion) {
+  const uint32_t live = GetLiveObjectCount();
+  EXPECT_EQ(Eval("local root = C.CreateObject('QvGameObject') local at = root"
+                 " for i = 1, 50000 do local c = C.CreateComponent('QvComponent') at:AddObjectComponent(c) at = c end"
+                 " C.DestroyObject(root) C.DestroyPendingObjects() return swig_type(at)"),
+            "nsQV::QvComponent *|QvComponent *");
+  EXPECT_EQ(GetLiveObjectCount(), live);
 }
 
 }  // namespace
