@@ -97,6 +97,8 @@ class QvObject {
   void CallBackScriptFunc(int flag);
   const QvTArray<QvComponent*>& GetComponents() const { return m_lComponents; }
   const QvTArray<QvComponent*>& GetTickedComponents() const { return m_lTickedComponents; }
+  // Every component whose owner this object is, listed in m_lComponents or not.
+  const QvTArray<QvComponent*>& GetRegisteredComponents() const { return m_lRegistered; }
 
   static void UpdateAllPropertiesOffset();
   static QvObject* GFindObjByIndex(uint32_t index);

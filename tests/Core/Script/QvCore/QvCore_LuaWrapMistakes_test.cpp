@@ -203,4 +203,19 @@ TEST_F(QvCoreMistakes, DeeplyNestedComponentsAreDestroyedWithoutRecursion) {
   EXPECT_EQ(GetLiveObjectCount(), live);
 }
 
+TEST_F(QvCoreMistakes, DeepChainsBuildLinkByLinkAndStillRefuseCycles) {
+  EXPECT_EQ(Eval("local nodes = { C.CreateComponent('QvTransformComponent') }"
+                 " for i = 2, 20000 do nodes[i] = C.CreateComponent('QvTransformComponent') nodes[i - 1]:Attach(nodes[i]) end"
+                 " local root, leaf = nodes[1], nodes[20000] root:AttachTo(leaf) leaf:Attach(root)"
+                 " local r = tostring(root:GetParent()) .. ' ' .. tostring(root:HasChild(leaf, false))"
+                 " for _, n in ipairs(nodes) do C.DestroyObject(n) end C.DestroyPendingObjects() return r"),
+            "nil true");
+  EXPECT_EQ(Eval("local classes = { C.QvClass_CreateClassObject('Link1', 'QvObject') }"
+                 " for i = 2, 3000 do classes[i] = C.QvClass_CreateClassObject('Link' .. i, 'Link' .. (i - 1)) end"
+                 " local r = tostring(classes[3000]:Is('Link1')) .. ' ' .. classes[3000]:GetParent():GetName():GetString()"
+                 " for i = 3000, 1, -1 do C.DestroyObject(classes[i]) end C.DestroyPendingObjects()"
+                 " return r .. ' ' .. tostring(C.FindClass('Link1'))"),
+            "true Link2999 nil");
+}
+
 }  // namespace
