@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Core/Base/QvAssert.h"
 
@@ -16,7 +17,12 @@ const char kModuleKey[] = "swig_runtime_data_type_pointer4";
 const char kClassRegistry[] = "SWIG";
 const char kNoTypeInfoMT[] = "_no_typeinfo_MT";
 
-size_t s_nRecords = 0;
+size_t s_nRecords = 0;  // handed out of the blocks, pooled or in use
+// Records come in blocks: the pool, which is kept, then does not sit between the freed objects
+// of a scene and keep their pages from going back to the system.
+constexpr size_t kRecordsPerBlock = 1024;
+std::vector<swig_lua_ud_node*> s_recordBlocks;
+size_t s_nBlockUsed = kRecordsPerBlock;  // records handed out of the newest block
 SWIG_Lua_field_get s_pfnFieldGet = nullptr;
 SWIG_Lua_field_set s_pfnFieldSet = nullptr;
 
@@ -59,10 +65,14 @@ swig_lua_ud_node* TakeNode() {
     g_swig_lua_ud_list = node->next;
     return node;
   }
-  node = static_cast<swig_lua_ud_node*>(std::malloc(sizeof(swig_lua_ud_node)));
-  QV_ASSERT(node);
+  if (s_nBlockUsed == kRecordsPerBlock) {
+    auto* block = static_cast<swig_lua_ud_node*>(std::malloc(kRecordsPerBlock * sizeof(swig_lua_ud_node)));
+    QV_ASSERT(block);
+    s_recordBlocks.push_back(block);
+    s_nBlockUsed = 0;
+  }
   ++s_nRecords;
-  return node;
+  return &s_recordBlocks.back()[s_nBlockUsed++];
 }
 
 void ReturnNode(swig_lua_ud_node* node) {
@@ -649,11 +659,14 @@ void SWIG_Lua_SetFieldFallbacks(SWIG_Lua_field_get get, SWIG_Lua_field_set set) 
 size_t SWIG_Lua_RecordCount() { return s_nRecords; }
 
 void SWIG_Lua_FreeRecordPool() {
-  while (swig_lua_ud_node* node = g_swig_lua_ud_list) {
-    g_swig_lua_ud_list = node->next;
-    std::free(node);
-    --s_nRecords;
-  }
+  size_t pooled = 0;
+  for (const swig_lua_ud_node* node = g_swig_lua_ud_list; node; node = node->next) ++pooled;
+  if (pooled != s_nRecords) return;  // a record still in use keeps its block, and so every block
+  for (swig_lua_ud_node* block : s_recordBlocks) std::free(block);
+  s_recordBlocks.clear();
+  s_nBlockUsed = kRecordsPerBlock;
+  g_swig_lua_ud_list = nullptr;
+  s_nRecords = 0;
 }
 
 }  // namespace nsQV

@@ -177,7 +177,7 @@ using SWIG_Lua_field_get = int (*)(lua_State* L);
 using SWIG_Lua_field_set = void (*)(lua_State* L);
 void SWIG_Lua_SetFieldFallbacks(SWIG_Lua_field_get get, SWIG_Lua_field_set set);
 
-// Records taken from the heap so far (free or in use), and freeing the free ones at stop.
+// Records handed out so far (free or in use), and freeing them at stop, once all are free.
 size_t SWIG_Lua_RecordCount();
 void SWIG_Lua_FreeRecordPool();
 
