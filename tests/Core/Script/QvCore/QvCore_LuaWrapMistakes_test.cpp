@@ -155,6 +155,15 @@ TEST_F(QvCoreMistakes, APropertyOfTooManyElementsIsRefused) {
   EXPECT_EQ(Eval("return tostring(refused) .. tostring(made)"), "truetrue");
 }
 
+TEST_F(QvCoreMistakes, BuffersPastTheBoundAreRefused) {
+  const std::string refused = "Error in nsQV::MemBuffer::MemBuffer (C++ exception: a buffer of 4294967295 bytes is past";
+  EXPECT_EQ(ErrorOf("return C.MemBuffer(4294967295)").substr(0, refused.size()), refused);
+  EXPECT_EQ(Output("local m = C.MemBuffer(0) m:ReqestBuffer(16) result = pcall(m.ReqestBuffer, m, 4294967295)"
+                   " used = m:UsedSize()"),
+            "[CoreError] Cann't make a buffer of 4294967311 bytes\n");
+  EXPECT_EQ(Eval("return tostring(result) .. ' ' .. used"), "false 16");
+}
+
 TEST_F(QvCoreMistakes, ViewsIntoADestroyedObjectAreRefused) {
   // Destruction is deferred to the end of the frame while the object system runs.
   Eval("function Destroy(o) C.DestroyObject(o) C.DestroyPendingObjects() end");
