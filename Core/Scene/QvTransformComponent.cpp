@@ -91,11 +91,18 @@ bool QvTransformComponent::IsTickedBy(const QvObject* node) const {
     at = component = transform = parent;
     return Walk::kGoing;
   };
-  std::vector<const QvObject*> below{node};
+  const QvObject* start = node;  // kept off the heap: a fresh node is all there is to search
+  std::vector<const QvObject*> below;
   auto search = [&] {
-    if (below.empty()) return Walk::kNotFound;
-    const QvObject* next = below.back();
-    below.pop_back();
+    const QvObject* next = start;
+    if (next) {
+      start = nullptr;
+    } else if (below.empty()) {
+      return Walk::kNotFound;
+    } else {
+      next = below.back();
+      below.pop_back();
+    }
     if (next == this) return Walk::kFound;
     for (const QvComponent* owned : next->GetRegisteredComponents()) below.push_back(owned);
     if (const auto* list = dynamic_cast<const QvTransformComponent*>(next)) {
