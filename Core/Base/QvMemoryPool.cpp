@@ -1,5 +1,9 @@
 #include "Core/Base/QvMemoryPool.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -10,12 +14,17 @@
 #endif
 
 #include "Core/Base/QvAssert.h"
+#include "Core/Base/QvLog.h"
 
 namespace nsQV {
 
 namespace {
 int s_holds = 0;
 std::vector<std::pair<void*, size_t>> s_heldBlocks;
+
+constexpr std::ptrdiff_t kTrimBelowPeak = std::ptrdiff_t(64) << 20;
+std::ptrdiff_t s_nHeld = 0;
+std::ptrdiff_t s_nPeak = 0;  // since the heap last gave pages back
 
 // A held block is gone for its owner: the address sanitizer reports any read of it as it would
 // for a freed one.
@@ -30,13 +39,20 @@ void Poison([[maybe_unused]] void* block, [[maybe_unused]] size_t size, [[maybe_
 }  // namespace
 
 void* QvMemoryPool::malloc() {
-  QV_ASSERT(nSize >= 0);
-  return ::operator new(static_cast<size_t>(nSize));
+  if (nSize < 0) {
+    WriteLog("CoreError", "Memory pool block size %d refused", nSize);
+    return nullptr;
+  }
+  void* block = ::operator new(static_cast<size_t>(nSize));
+  NoteHeld(nSize);
+  return block;
 }
 
 void QvMemoryPool::free(void* block) {
-  if (s_holds == 0 || block == nullptr) {
+  if (block == nullptr) return;
+  if (s_holds == 0) {
     ::operator delete(block);
+    NoteHeld(-std::ptrdiff_t(nSize));
     return;
   }
   s_heldBlocks.emplace_back(block, static_cast<size_t>(nSize));
@@ -51,8 +67,22 @@ void QvMemoryPool::ReturnHeldBlocks() {
   for (const auto& [block, size] : s_heldBlocks) {
     Poison(block, size, false);
     ::operator delete(block);
+    NoteHeld(-std::ptrdiff_t(size));
   }
   s_heldBlocks.clear();
+}
+
+void QvMemoryPool::NoteHeld(std::ptrdiff_t change) {
+  s_nHeld += change;
+  if (s_nHeld > s_nPeak) {
+    s_nPeak = s_nHeld;
+    return;
+  }
+  if (s_nPeak - s_nHeld < kTrimBelowPeak) return;
+  s_nPeak = s_nHeld;
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace nsQV

@@ -2,6 +2,8 @@
 // the heap and keeps none of its own, so the address sanitizer sees each object on its own.
 #pragma once
 
+#include <cstddef>
+
 namespace nsQV {
 
 class QvMemoryPool {
@@ -20,6 +22,12 @@ class QvMemoryPool {
   // by address. Holds nest.
   static void HoldFreedBlocks();
   static void ReturnHeldBlocks();
+
+  // Counts the bytes the engine's allocators (this one and the script state's) take from the heap
+  // and give back. When what they hold falls well below its peak (a scene torn down, a
+  // collection, a script's values collected), the heap hands its free pages back to the system
+  // instead of holding them for ever; a steady churn of allocations never asks for that.
+  static void NoteHeld(std::ptrdiff_t change);
 };
 
 }  // namespace nsQV

@@ -14,12 +14,23 @@ void TNameTemplate<Node>::GenerateHash(const char* text) {
   const QvTextHashes hashes = HashTextForMap(text);
   if (map->Find(hashes, m_nHashPos)) return;
   // A miss leaves m_nHashPos on the first free slot of the probe, which is where Insert puts
-  // the node. A full table would leave the name on another name's slot.
-  const bool tableFull = (map->m_pSlots[m_nHashPos].bExists & 1) != 0;
-  QV_ASSERT(!tableFull && "Name table full");
+  // the node; on a full table it is another name's slot.
+  if (map->m_pSlots[m_nHashPos].bExists & 1) {
+    WriteLog("CoreError", "Name table full: [%s] is the invalid name", text);
+    m_nHashPos = kInvalidSlot;
+    return;
+  }
   Node* pNode = new Node;
   pNode->keystring = new QvStringA(text);
   map->Insert(hashes, pNode);
+}
+
+template <class Node>
+TNameTemplate<Node> TNameTemplate<Node>::FindInterned(const char* text) {
+  TNameTemplate name;
+  QvSize pos;
+  if (text && *text && GetHashMap()->Find(HashTextForMap(text), pos)) name.m_nHashPos = pos;
+  return name;
 }
 
 template <class Node>

@@ -31,8 +31,11 @@ class TNameTemplate {
   TNameTemplate(const char* text) { GenerateHash(text); }  // a null text is the invalid name
   TNameTemplate(const QvStringA& text) { GenerateHash(text.GetString()); }
 
-  // Interns the text and takes its slot.
+  // Interns the text and takes its slot. When the table is full a new text gets the invalid
+  // name, with a "CoreError" line.
   void GenerateHash(const char* text);
+  // The name of a text interned before; the invalid name for any other, which is not interned.
+  static TNameTemplate FindInterned(const char* text);
 
   bool operator==(const TNameTemplate& other) const { return m_nHashPos == other.m_nHashPos; }
   bool operator!=(const TNameTemplate& other) const { return m_nHashPos != other.m_nHashPos; }

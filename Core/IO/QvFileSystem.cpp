@@ -1,6 +1,8 @@
 #include "Core/IO/QvFileSystem.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -47,15 +49,22 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// Opens a regular file for reading and gives its length. Directories and files too large for a
-// stream's 32-bit size are refused.
+// Opens a regular file for reading and gives its length. Directories, pipes, devices and files
+// too large for a stream's 32-bit size are refused; the open does not wait for a pipe's writer.
 File OpenForRead(const char* path, uint32_t& length) {
-  File file(std::fopen(path, "rb"));
-  if (!file) return nullptr;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat info;
-  if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) ||
-      uint64_t(info.st_size) >= UINT32_MAX)
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) >= UINT32_MAX ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
     return nullptr;
+  }
+  File file(fdopen(fd, "rb"));
+  if (!file) {
+    close(fd);
+    return nullptr;
+  }
   length = uint32_t(info.st_size);
   return file;
 }

@@ -49,6 +49,36 @@ uint32_t LayoutValueNum(const QvClass* pClass) {
   return num;
 }
 
+// Whether `ancestor` is on `pClass`'s parent chain. The climb from the class and the search of
+// the ancestor's descendants go by turns, so the answer costs the shorter of the two: a class
+// just made has no descendants, a class near the root few ancestors.
+bool DerivesFrom(const QvClass* pClass, const QvClass* ancestor) {
+  const QvClass* up = pClass;
+  std::vector<const QvClass*> down{ancestor};
+  for (;;) {
+    if (!up) return false;
+    if (up == ancestor) return true;
+    up = up->GetParent();
+    if (down.empty()) return false;
+    const QvClass* below = down.back();
+    down.pop_back();
+    if (below == pClass) return true;
+    for (const QvClass* child = below->GetChild(); child; child = child->GetNext()) down.push_back(child);
+  }
+}
+
+// The dynamic offsets of a class that moved under a new parent, and of its descendants. They
+// run through the chain below the root class, so no other class's change; a chain that does not
+// reach the root is not numbered.
+void RenumberMovedProperties(QvClass* pClass) {
+  const std::vector<QvClass*>& chain = pClass->m_lInheritanceClasses;
+  if (chain.empty() || chain.front() != QvObject::StaticGetNativeClass() || chain.back() != pClass) return;
+  uint64_t next = 0;
+  for (size_t i = 1; i + 1 < chain.size(); ++i) next += chain[i]->m_lProperties.size();
+  for (QvProperty* prop : pClass->m_lProperties) prop->m_nOffset = next++;
+  pClass->UpdatePropertyOffset(next);
+}
+
 QvProperty* NewDescriptor(const TName& descriptorClassName) {
   // Checked before anything is made: a type name may name any class.
   QvClass* pClass = FindClass(descriptorClassName);
@@ -163,7 +193,7 @@ void QvClass::SetParent(const TName& parentName) {
   if (m_strParent.IsValid() && m_strParent == parentName) return;
   QvClass* parent = FindClass(parentName);
   if (!parent) return;
-  if (parent->Is(this)) {
+  if (DerivesFrom(parent, this)) {
     WriteLog("CoreError", "Class [%s] cann't derive from [%s], which derives from it", GetName().GetString(),
              parentName.GetString());
     return;
@@ -190,7 +220,7 @@ void QvClass::SetParent(const TName& parentName) {
   }
   UpdateInheritance(this);
   ++g_uPropertyEdits;
-  QvObject::UpdateAllPropertiesOffset();
+  RenumberMovedProperties(this);
   for (QvObject* object : instances) object->m_pClass->InitPropertyValues(object);
 }
 
@@ -211,12 +241,31 @@ void QvClass::Unlink() {
   m_strNext = TName();
 }
 
+// A class's chain is its parent's and itself, so each costs one copy; a parent's chain made
+// before its own ancestors were all known is climbed again instead. Descendants follow without
+// recursion, as deep chains are a script's to make.
 void UpdateInheritance(QvClass* pClass) {
   if (pClass->m_bNative) return;
-  std::vector<QvClass*>& chain = pClass->m_lInheritanceClasses;
-  chain.clear();
-  for (QvClass* c = pClass; c; c = c->GetParent()) chain.insert(chain.begin(), c);
-  for (QvClass* child = pClass->GetChild(); child; child = child->GetNext()) UpdateInheritance(child);
+  std::vector<QvClass*> pending{pClass};
+  while (!pending.empty()) {
+    QvClass* c = pending.back();
+    pending.pop_back();
+    std::vector<QvClass*>& chain = c->m_lInheritanceClasses;
+    const QvClass* parent = c->GetParent();
+    if (!parent) {
+      chain.assign(1, c);
+    } else if (const std::vector<QvClass*>& above = parent->m_lInheritanceClasses;
+               !above.empty() && above.back() == parent && !above.front()->GetParent()) {
+      chain.reserve(above.size() + 1);
+      chain.assign(above.begin(), above.end());
+      chain.push_back(c);
+    } else {
+      chain.clear();
+      for (QvClass* up = c; up; up = up->GetParent()) chain.push_back(up);
+      std::reverse(chain.begin(), chain.end());
+    }
+    for (QvClass* child = c->GetChild(); child; child = child->GetNext()) pending.push_back(child);
+  }
 }
 
 bool QvClass::Is(const TName& name) const {

@@ -75,11 +75,47 @@ void QvComponent::Detach() {
 
 // Components a component property attached, and queued ones, go with their owner at once:
 // none may outlive it still pointing at it.
+namespace {
+// Components a dying owner let go of nest: each destroys the next inside its own destruction.
+// Past a depth the next ones wait in a queue, which the outermost level empties one after
+// another, so a deep nesting costs no stack. They are detached by then: nothing reaches them
+// through their former owner, and one destroyed meanwhile is known by its serial.
+struct DetachedDestruction {
+  static constexpr int kMaxDepth = 64;
+  int depth = 0;
+  struct Queued {
+    QvComponent* component;
+    uint32_t slot;
+    uint32_t serial;
+  };
+  std::vector<Queued> queue;
+} s_detached;
+
+void DestroyDetached(QvComponent* component) {
+  if (s_detached.depth >= DetachedDestruction::kMaxDepth) {
+    s_detached.queue.push_back({component, component->GetIndex(), component->GetSerial()});
+    return;
+  }
+  ++s_detached.depth;
+  ActrualDestroyObject(component);
+  if (s_detached.depth == 1) {
+    while (!s_detached.queue.empty()) {
+      const DetachedDestruction::Queued next = s_detached.queue.back();
+      s_detached.queue.pop_back();
+      if (next.slot < GetObjectCount() && GetObjectByIdx(next.slot) == next.component &&
+          next.component->GetSerial() == next.serial)
+        ActrualDestroyObject(next.component);
+    }
+  }
+  --s_detached.depth;
+}
+}  // namespace
+
 void QvObject::DestroyRemainingComponents() {
   while (m_lRegistered.Num() > 0) {
     QvComponent* component = m_lRegistered[m_lRegistered.Num() - 1];
     component->Detach();
-    ActrualDestroyObject(component);
+    DestroyDetached(component);
   }
 }
 
@@ -173,7 +209,7 @@ void QvObject::RemoveAllComponent() {
     component->Detach();  // it must not reach back into this object
     // A dying owner takes its components with it at once, queued or not.
     if (m_bDestroying) {
-      ActrualDestroyObject(component);
+      DestroyDetached(component);
     } else {
       DestroyObject(component);
     }

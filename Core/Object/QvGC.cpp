@@ -144,6 +144,20 @@ class PairCounts {
   uint32_t m_mask = 0;
 };
 
+// A release without a reference (a script that released more than it collected) is dropped,
+// and the count it took is given back so the dependent's count matches its references again.
+void GiveBackUnmatched(PairCounts& pending) {
+  uint32_t dropped = 0;
+  for (const QvGCItem& item : GUnRefList) {
+    uint32_t* count = pending.Find(PairCounts::Key(item), false);
+    if (*count == 0) continue;
+    --*count;
+    ++dropped;
+    if (item.uDependentIndex < g_objRefCounts.Num()) ++g_objRefCounts[item.uDependentIndex];
+  }
+  WriteLog("CoreError", "GC: %u releases without a reference ignored", dropped);
+}
+
 // Cancels each release against the first reference with the same master and dependent that an
 // earlier release has not cancelled: the first k records of a pair go for its k releases, which
 // keeps the list's order. Returns the number of releases matched.
@@ -163,6 +177,7 @@ uint32_t CancelReleases() {
     GRefList[kept++] = item;
   }
   GRefList.Remove(kept, GRefList.Num() - kept);
+  if (matched != GUnRefList.Num()) GiveBackUnmatched(pending);
   return matched;
 }
 
@@ -294,8 +309,12 @@ void ReleaseRef(QvObject* dependent, QvObject* master) {
   if (DecreaseRefCount(index) == 0) DestroyReleased(dependent);
 }
 
-void AttachToGCRoot(QvObject* object) { CollectRef(object, GGCRoot); }
-void DetachFromGCRoot(QvObject* object) { ReleaseRef(object, GGCRoot); }
+void AttachToGCRoot(QvObject* object) {
+  if (HasRoot(object)) CollectRef(object, GGCRoot);
+}
+void DetachFromGCRoot(QvObject* object) {
+  if (HasRoot(object)) ReleaseRef(object, GGCRoot);
+}
 
 bool GC() {
   if (Sweeping("GC")) return true;  // it released nothing
@@ -306,9 +325,8 @@ bool GC() {
 
   QvProfilerTimer timer;
   timer.BeginProfile();
-  const uint32_t nUnRefCount = CancelReleases();
+  CancelReleases();
   std::printf("--------------- GC Compare time: %g----------------\n", timer.EndProfile());
-  Require(GUnRefList.Num() == nUnRefCount, "GUnRefList.Size() == nUnRefCount", "GC");
   GUnRefList.Empty(GUnRefList.m_uMaxNum);
 
   timer.BeginProfile();

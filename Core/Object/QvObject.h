@@ -60,6 +60,8 @@ class QvObject {
   // True from the start of the object's destruction: what it owns is being torn down, so a
   // value it holds must not be released a second time.
   bool IsBeingDestroyed() const { return m_bDestroying; }
+  // True while the object is registered under the name it had when registered.
+  bool IsRegistered() const { return m_bRegistered; }
 
   // Binds a script-defined class derived from the object's native class.
   void BindClass(QvClass* pClass);
@@ -95,6 +97,8 @@ class QvObject {
   void CallBackScriptFunc(int flag);
   const QvTArray<QvComponent*>& GetComponents() const { return m_lComponents; }
   const QvTArray<QvComponent*>& GetTickedComponents() const { return m_lTickedComponents; }
+  // Every component whose owner this object is, listed in m_lComponents or not.
+  const QvTArray<QvComponent*>& GetRegisteredComponents() const { return m_lRegistered; }
 
   static void UpdateAllPropertiesOffset();
   static QvObject* GFindObjByIndex(uint32_t index);

@@ -74,7 +74,7 @@ void SkipBlock(QvSerializer& serializer) {
 }  // namespace
 
 bool QvObjectProperty::AcceptsDim(uint32_t dim) const {
-  if (dim != 0) return true;
+  if (dim != 0) return QvProperty::AcceptsDim(dim);
   WriteLog("CoreError", "Cann't declare object property [%s] with no element", GetName().GetString());
   return false;
 }

@@ -32,11 +32,16 @@ void QvProperty::SetValue(QvObject*, void*, const void*, uint32_t) {}
 void QvProperty::SetValues(QvObject*, void*, const void*, uint32_t) {}
 void QvProperty::SerializePropertyValue(QvSerializer&, void*, bool, QvObject*) {}
 
-bool QvProperty::AcceptsDim(uint32_t) const { return true; }
+bool QvProperty::AcceptsDim(uint32_t dim) const {
+  if (dim <= QV_MAX_PROPERTY_DIM) return true;
+  WriteLog("CoreError", "Cann't declare property [%s] with %u elements", GetName().GetString(), dim);
+  return false;
+}
 
 bool QvProperty::CustomSerialize(QvSerializer& serializer) {
-  if (serializer.IsReader()) m_nSize = ElementSize();
-  return true;
+  if (!serializer.IsReader()) return true;
+  m_nSize = ElementSize();
+  return QvProperty::AcceptsDim(m_nDim);  // the bound every kind shares; a file sets no other
 }
 
 void QvProperty::SerializeItems(QvSerializer& serializer, void* first, uint32_t count, QvObject* owner) {

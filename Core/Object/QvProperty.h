@@ -17,6 +17,9 @@ enum : uint32_t { QvPF_UNKNOWN = 0, QvPF_SERIALIZABLE = 1, QvPF_VISIABLE = 2, Qv
 // removed or re-flagged, classes relinked. Lookup caches compare against it.
 inline uint64_t g_uPropertyEdits = 0;
 
+// The largest element count of one property value.
+constexpr uint32_t QV_MAX_PROPERTY_DIM = 65536;
+
 class QvProperty : public QvObject {
   QV_CLASS(QvProperty, QvObject)
 
@@ -36,7 +39,8 @@ class QvProperty : public QvObject {
   // The bytes of one element as the descriptor's class fixes them. "Size" is stored with a
   // descriptor, so a reader puts this back: a file never sets a stride.
   virtual uint32_t ElementSize() const { return 0; }
-  // False, with a "CoreError" line, for an element count this kind of value cannot have.
+  // False, with a "CoreError" line, for an element count this kind of value cannot have. Every
+  // kind refuses more than QV_MAX_PROPERTY_DIM: each object of the class allocates them all.
   virtual bool AcceptsDim(uint32_t dim) const;
   bool CustomSerialize(QvSerializer& serializer) override;
 

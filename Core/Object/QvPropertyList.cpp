@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "Core/Base/QvAssert.h"
+#include "Core/Base/QvLog.h"
 #include "Core/Object/QvClass.h"
 #include "Core/Object/QvObjectProperty.h"
 #include "Core/IO/QvSerializer.h"
@@ -19,25 +23,28 @@ void MemBuffer::Release() {
   m_nSize = m_nUsedSize = 0;
 }
 
-void MemBuffer::Reallocate(uint32_t size) {
+void MemBuffer::Reallocate(uint64_t size) {
   if (size == 0) return;
-  auto* buffer = static_cast<unsigned char*>(std::realloc(m_pBuffer, size));
-  QV_ASSERT(buffer);
+  if (size > QV_MAX_BUFFER_BYTES) {
+    WriteLog("CoreError", "Cann't make a buffer of %llu bytes", static_cast<unsigned long long>(size));
+    throw std::length_error("a buffer of " + std::to_string(size) + " bytes is past the bound");
+  }
+  auto* buffer = static_cast<unsigned char*>(std::realloc(m_pBuffer, size_t(size)));
+  if (!buffer) throw std::bad_alloc();
   m_pBuffer = buffer;
-  m_nSize = size;
+  m_nSize = uint32_t(size);
 }
 
 void MemBuffer::Grow(uint32_t n) {
-  QV_ASSERT(uint64_t(m_nUsedSize) + n <= UINT32_MAX);
-  Reallocate(m_nUsedSize + n);
+  Reallocate(uint64_t(m_nUsedSize) + n);
   std::memset(m_pBuffer + m_nUsedSize, 0, n);
 }
 
 void MemBuffer::GrowGeometric(uint32_t n) {
   const uint64_t need = uint64_t(m_nUsedSize) + n;
-  QV_ASSERT(need <= UINT32_MAX);
   const uint32_t old = m_nSize;
-  Reallocate(uint32_t(std::min<uint64_t>(std::max<uint64_t>({need, uint64_t(m_nSize) * 2, 16}), UINT32_MAX)));
+  const uint64_t doubled = std::min<uint64_t>(std::max<uint64_t>(uint64_t(m_nSize) * 2, 16), QV_MAX_BUFFER_BYTES);
+  Reallocate(std::max(need, doubled));
   std::memset(m_pBuffer + old, 0, m_nSize - old);
 }
 
@@ -162,7 +169,7 @@ bool QvPropertyList::CustomSerialize(QvSerializer& serializer) {
   if (!serializer.SerializeCount(count, item->HoldsObjects() ? 4 : std::min(size, 4u))) return false;
   if (count == 0) return true;
   const uint64_t bytes = uint64_t(count) * size;
-  if (bytes > UINT32_MAX - m_Buffer.UsedSize()) {
+  if (bytes > QV_MAX_BUFFER_BYTES - m_Buffer.UsedSize()) {
     FailReader(serializer);
     return false;
   }

@@ -15,6 +15,10 @@ class QvListProperty;
 class QvProperty;
 
 // A byte buffer: m_nSize bytes allocated, the first m_nUsedSize in use.
+// The most bytes one buffer holds. A larger size, from a script or summed from a file's counts,
+// is refused with a "CoreError" line and a std::length_error (a script gets a Lua error).
+constexpr uint32_t QV_MAX_BUFFER_BYTES = 256u << 20;
+
 struct MemBuffer {
   MemBuffer() = default;
   explicit MemBuffer(uint32_t size);
@@ -48,7 +52,7 @@ struct MemBuffer {
   uint32_t m_nUsedSize = 0;
 
  private:
-  void Reallocate(uint32_t size);
+  void Reallocate(uint64_t size);
   void Grow(uint32_t n);
   void GrowGeometric(uint32_t n);
 };

@@ -57,14 +57,18 @@ bool QvTransformComponent::HasChild(const QvTransformComponent* child, bool) con
 }
 
 bool QvTransformComponent::IsTickedBy(const QvObject* node) const {
-  // Whatever ticks an object: its owner, and for a listed transform its list parent. The climb
-  // takes both; owners that own each other elsewhere must not hang it, hence the bound.
+  // Two walks by turns: up from this component through whatever ticks an object (its owner, and
+  // for a listed transform its list parent), and down from the node through what it ticks (the
+  // components it owns, and for a transform its list). The first to finish answers, so a fresh
+  // child costs a step however deep its new parent lies. Owners that own each other elsewhere
+  // must not hang the climb, hence the bound.
+  enum class Walk { kGoing, kFound, kNotFound };
   std::vector<const QvTransformComponent*> pending;  // list parents still to climb
   const QvObject* at = this;
   const QvComponent* component = this;
   const QvTransformComponent* transform = this;
-  for (uint32_t steps = 2 * GetObjectCount() + 2; steps > 0; --steps) {
-    if (at == node) return true;
+  auto climb = [&] {
+    if (at == node) return Walk::kFound;
     const QvTransformComponent* parent = transform && !transform->m_bOwnerLink ? transform->m_pParent : nullptr;
     const QvObject* owner = component ? component->m_pOwner : nullptr;
     if (owner) {
@@ -77,14 +81,39 @@ bool QvTransformComponent::IsTickedBy(const QvObject* node) const {
         transform = component ? dynamic_cast<const QvTransformComponent*>(owner) : nullptr;
       }
       at = owner;
-      continue;
+      return Walk::kGoing;
     }
     if (!parent) {
-      if (pending.empty()) return false;
+      if (pending.empty()) return Walk::kNotFound;
       parent = pending.back();
       pending.pop_back();
     }
     at = component = transform = parent;
+    return Walk::kGoing;
+  };
+  const QvObject* start = node;  // kept off the heap: a fresh node is all there is to search
+  std::vector<const QvObject*> below;
+  auto search = [&] {
+    const QvObject* next = start;
+    if (next) {
+      start = nullptr;
+    } else if (below.empty()) {
+      return Walk::kNotFound;
+    } else {
+      next = below.back();
+      below.pop_back();
+    }
+    if (next == this) return Walk::kFound;
+    for (const QvComponent* owned : next->GetRegisteredComponents()) below.push_back(owned);
+    if (const auto* list = dynamic_cast<const QvTransformComponent*>(next)) {
+      for (const QvTransformComponent* child = list->m_pChildren; child; child = child->m_pAdjacent) below.push_back(child);
+    }
+    return Walk::kGoing;
+  };
+  for (uint32_t steps = 2 * GetObjectCount() + 2; steps > 0; --steps) {
+    Walk walk = climb();
+    if (walk == Walk::kGoing) walk = search();
+    if (walk != Walk::kGoing) return walk == Walk::kFound;
   }
   return false;
 }

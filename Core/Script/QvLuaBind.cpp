@@ -69,13 +69,41 @@ namespace {
 
 bool IsPointer(int type) { return type == LUA_TUSERDATA || type == LUA_TNIL || type == LUA_TLIGHTUSERDATA; }
 
+// Conversion failures that have their own message, beside -1 and SWIG_DESTROYED.
+enum { kEmbeddedNul = -3, kNegativeCount = -4, kNameTableFull = -5 };
+
+// The text of argument i (null when Lua gives none); a text the engine would cut at an embedded
+// NUL is refused.
+int ConvertText(lua_State* L, int i, const char*& out) {
+  size_t length = 0;
+  out = lua_tolstring(L, i, &length);
+  return out && std::strlen(out) != length ? kEmbeddedNul : 0;
+}
+
+// A name value stands for itself; any other argument is taken by its text.
+int ConvertName(lua_State* L, int i, bool intern, QvSize& slot) {
+  swig_lua_ud_node* node = lua_type(L, i) == LUA_TUSERDATA ? SWIG_Lua_GetNode(L, i) : nullptr;
+  if (node && node->ptr && node->type && std::strcmp(node->type->name, "_p_nsQV__TName") == 0) {
+    slot = static_cast<const TName*>(node->ptr)->m_nHashPos;
+    return 0;
+  }
+  const char* text = nullptr;
+  if (int rc = ConvertText(L, i, text)) return rc;
+  const TName name = intern ? TName(text) : TName::FindInterned(text);
+  const bool missed = text && *text && !name.IsValid();
+  slot = missed && !intern ? kQvLuaNotInterned : name.m_nHashPos;
+  return missed && intern ? kNameTableFull : 0;
+}
+
 // The kind test of one argument.
 bool KindFits(lua_State* L, int i, QvLuaKind kind) {
   switch (kind) {
-    case QvLuaKind::Number: return lua_isnumber(L, i);
+    case QvLuaKind::Number:
+    case QvLuaKind::Count: return lua_isnumber(L, i);
     case QvLuaKind::Bool: return lua_isboolean(L, i);
     case QvLuaKind::Text: return SWIG_lua_isnilstring(L, i);
     case QvLuaKind::Name:
+    case QvLuaKind::FoundName:
     case QvLuaKind::Script:
     case QvLuaKind::Value: return true;
     default: return IsPointer(lua_type(L, i));
@@ -91,13 +119,19 @@ int Convert(lua_State* L, int i, QvLuaKind kind, swig_type_info* type, QvLuaSlot
       out.d = lua_tonumberx(L, i, &isnum);
       return isnum ? 0 : -1;
     }
+    case QvLuaKind::Count: {
+      int isnum = 0;
+      out.d = lua_tonumberx(L, i, &isnum);
+      return !isnum ? -1 : out.d >= 0 ? 0 : kNegativeCount;
+    }
     case QvLuaKind::Bool:
       out.b = lua_toboolean(L, i) != 0;
       return lua_isboolean(L, i) ? 0 : -1;
     case QvLuaKind::Text: {
-      const char* text = lua_tostring(L, i);
+      const char* text = nullptr;
+      int rc = ConvertText(L, i, text);
       out.s = text ? text : "";
-      return text || lua_isnil(L, i) ? 0 : -1;
+      return rc ? rc : text || lua_isnil(L, i) ? 0 : -1;
     }
     case QvLuaKind::VoidPtr: return SWIG_Lua_ConvertPtr(L, i, &out.p, nullptr, 0);
     case QvLuaKind::Ptr: return SWIG_Lua_ConvertPtr(L, i, &out.p, type, 0);
@@ -105,15 +139,8 @@ int Convert(lua_State* L, int i, QvLuaKind kind, swig_type_info* type, QvLuaSlot
       int rc = SWIG_Lua_ConvertPtr(L, i, &out.p, type, 0);
       return rc == 0 && !out.p ? -1 : rc;
     }
-    case QvLuaKind::Name: {
-      // A name value stands for itself: its text interns to its own slot.
-      swig_lua_ud_node* node = lua_type(L, i) == LUA_TUSERDATA ? SWIG_Lua_GetNode(L, i) : nullptr;
-      if (node && node->ptr && node->type && std::strcmp(node->type->name, "_p_nsQV__TName") == 0)
-        out.s = static_cast<const TName*>(node->ptr)->GetString();
-      else
-        out.s = lua_tostring(L, i);
-      return 0;
-    }
+    case QvLuaKind::Name: return ConvertName(L, i, true, out.n);
+    case QvLuaKind::FoundName: return ConvertName(L, i, false, out.n);
     case QvLuaKind::Script: return 0;  // taken once every other argument converted
     case QvLuaKind::Value: out.d = i; return 0;
   }
@@ -151,6 +178,13 @@ int ArgumentError(lua_State* L, const QvLuaFunction& f, int bad, int rc) {
   swig_type_info* type = *f.slots[bad - 1];
   if (rc == SWIG_DESTROYED)
     lua_pushfstring(L, "Error in %s (arg %d), object has been destroyed", f.shortName.c_str(), bad);
+  else if (rc == kEmbeddedNul)
+    lua_pushfstring(L, "Error in %s (arg %d), text with an embedded NUL", f.shortName.c_str(), bad);
+  else if (rc == kNegativeCount)
+    lua_pushfstring(L, "Error in %s (arg %d), expected a count or index, got %f", f.shortName.c_str(), bad,
+                    lua_tonumber(L, bad));
+  else if (rc == kNameTableFull)
+    lua_pushfstring(L, "Error in %s (arg %d), the name table is full", f.shortName.c_str(), bad);
   else if (f.kinds[bad - 1] == QvLuaKind::VoidPtr)
     lua_pushfstring(L, "Error in %s, expected a %s at argument number %d\n", f.shortName.c_str(), "void*", bad);
   else
@@ -233,7 +267,9 @@ int QvLuaInvoke(lua_State* L, const swig_lua_direct* self) {
     lua_pushfstring(L, "Error in %s (C++ exception: %s)", f.qualified.c_str(), what);
     return kQvLuaRaise;
   }
-  return PushResult(L, f, out);
+  int n = PushResult(L, f, out);
+  if (f.inPlace && f.nArgs > 0) SWIG_Lua_TieToOwner(L, 1);
+  return n;
 }
 
 int QvLuaDispatch(lua_State* L) {
@@ -295,6 +331,7 @@ QvLuaFunction& QvLuaModule::Describe(const QvLuaSignature& sig, std::string qual
   f.thunk = sig.thunk;
   f.kinds = sig.kinds;
   f.result = sig.result;
+  f.inPlace = sig.inPlace;
   f.nArgs = sig.nArgs;
   f.qualified = std::move(qualified);
   f.shortName = std::move(shortName);

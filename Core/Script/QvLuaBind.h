@@ -17,11 +17,14 @@
 //       .Constant("QvPF_VISIABLE", QvPF_VISIABLE);
 //   m.Open(L);                                // the module's luaopen_
 //
-// Parameters: numbers, bool, const char* (nil is ""), TName (any text, interned), pointers,
-// references and values of declared classes, void*, and QvLuaScriptRef (the last argument as a
-// registry reference). Results: the same, plus std::string; class values come back as new values
-// the script owns, pointers and references as values it does not. A C++ exception becomes a Lua
-// error; an error is raised only once nothing with a destructor is left on the C++ stack.
+// Parameters: numbers (unsigned ones refuse a negative number or NaN), bool, const char* (nil is
+// ""; a text with an embedded NUL is refused), TName (any text, interned), QvLuaFoundName (a
+// lookup's name: a text never interned is not interned for it), pointers, references and values
+// of declared classes, void*, and QvLuaScriptRef (the last argument as a registry reference).
+// Results: the same, plus std::string; class values come back as new values the script owns,
+// pointers and references as values it does not. Members, and references a method returns, are
+// views into their object: they follow its life. A C++ exception becomes a Lua error; an error
+// is raised only once nothing with a destructor is left on the C++ stack.
 //
 // One non-template wrapper serves every function: it reads the function's descriptor (its
 // upvalue), so a declaration instantiates only a small typed thunk.

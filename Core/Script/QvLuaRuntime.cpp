@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Core/Base/QvAssert.h"
 
@@ -16,7 +17,12 @@ const char kModuleKey[] = "swig_runtime_data_type_pointer4";
 const char kClassRegistry[] = "SWIG";
 const char kNoTypeInfoMT[] = "_no_typeinfo_MT";
 
-size_t s_nRecords = 0;
+size_t s_nRecords = 0;  // handed out of the blocks, pooled or in use
+// Records come in blocks: the pool, which is kept, then does not sit between the freed objects
+// of a scene and keep their pages from going back to the system.
+constexpr size_t kRecordsPerBlock = 1024;
+std::vector<swig_lua_ud_node*> s_recordBlocks;
+size_t s_nBlockUsed = kRecordsPerBlock;  // records handed out of the newest block
 SWIG_Lua_field_get s_pfnFieldGet = nullptr;
 SWIG_Lua_field_set s_pfnFieldSet = nullptr;
 
@@ -59,10 +65,14 @@ swig_lua_ud_node* TakeNode() {
     g_swig_lua_ud_list = node->next;
     return node;
   }
-  node = static_cast<swig_lua_ud_node*>(std::malloc(sizeof(swig_lua_ud_node)));
-  QV_ASSERT(node);
+  if (s_nBlockUsed == kRecordsPerBlock) {
+    auto* block = static_cast<swig_lua_ud_node*>(std::malloc(kRecordsPerBlock * sizeof(swig_lua_ud_node)));
+    QV_ASSERT(block);
+    s_recordBlocks.push_back(block);
+    s_nBlockUsed = 0;
+  }
   ++s_nRecords;
-  return node;
+  return &s_recordBlocks.back()[s_nBlockUsed++];
 }
 
 void ReturnNode(swig_lua_ud_node* node) {
@@ -369,6 +379,8 @@ void SWIG_Lua_NewPointerObj(lua_State* L, void* ptr, swig_type_info* type, int o
   swig_lua_class* clss = ClassOf(type);
   node->lifetime = clss ? clss->lifetime : nullptr;
   node->slot = node->serial = 0;
+  node->owner = ptr;
+  node->addedRefs = 0;
   if (node->lifetime) node->lifetime->stamp(ptr, node);
   *static_cast<swig_lua_ud_node**>(ud) = node;
   AddMetatable(L, type);
@@ -383,6 +395,23 @@ static swig_lua_ud_node* NodeAt(lua_State* L, int index) {
 }
 
 swig_lua_ud_node* SWIG_Lua_GetNode(lua_State* L, int index) { return NodeAt(L, index); }
+
+void SWIG_Lua_TieToOwner(lua_State* L, int owner) {
+  swig_lua_ud_node* view = NodeAt(L, -1);
+  swig_lua_ud_node* from = NodeAt(L, owner);
+  if (!view || !from || view->lifetime) return;
+  if (from->lifetime && !view->own) {
+    view->lifetime = from->lifetime;
+    view->slot = from->slot;
+    view->serial = from->serial;
+    view->owner = from->owner;
+    return;
+  }
+  lua_createtable(L, 1, 0);
+  lua_pushvalue(L, owner);
+  lua_rawseti(L, -2, 1);
+  lua_setuservalue(L, -2);
+}
 
 int SWIG_Lua_ConvertPtr(lua_State* L, int index, void** ptr, swig_type_info* type, int flags) {
   swig_lua_ud_node* node = NodeAt(L, index);
@@ -630,11 +659,14 @@ void SWIG_Lua_SetFieldFallbacks(SWIG_Lua_field_get get, SWIG_Lua_field_set set) 
 size_t SWIG_Lua_RecordCount() { return s_nRecords; }
 
 void SWIG_Lua_FreeRecordPool() {
-  while (swig_lua_ud_node* node = g_swig_lua_ud_list) {
-    g_swig_lua_ud_list = node->next;
-    std::free(node);
-    --s_nRecords;
-  }
+  size_t pooled = 0;
+  for (const swig_lua_ud_node* node = g_swig_lua_ud_list; node; node = node->next) ++pooled;
+  if (pooled != s_nRecords) return;  // a record still in use keeps its block, and so every block
+  for (swig_lua_ud_node* block : s_recordBlocks) std::free(block);
+  s_recordBlocks.clear();
+  s_nBlockUsed = kRecordsPerBlock;
+  g_swig_lua_ud_list = nullptr;
+  s_nRecords = 0;
 }
 
 }  // namespace nsQV

@@ -98,6 +98,8 @@ struct swig_lua_ud_node {
   const swig_lua_lifetime* lifetime;  // set for tracked engine objects
   unsigned slot;    // where the object lived when it was pushed
   unsigned serial;  // and its creation serial
+  void* owner;      // the object whose life is followed: the value itself, or the one a view lies in
+  int addedRefs;    // references a script added through this record to a reference-counted value
 };
 
 struct swig_lua_var_info {
@@ -135,6 +137,9 @@ extern const char* g_cur_var;
 int SWIG_Lua_load_module(lua_State* L, swig_lua_module* module);
 
 void SWIG_Lua_NewPointerObj(lua_State* L, void* ptr, swig_type_info* type, int own);
+// The userdata on top is a view into the value at `owner` (a member, or a value that holds on to
+// it): it follows the life of a tracked engine owner, and keeps any other owner from collection.
+void SWIG_Lua_TieToOwner(lua_State* L, int owner);
 enum { SWIG_POINTER_DISOWN = 1 };
 // 0 on success; -1 when the value does not convert; SWIG_DESTROYED when it stands for an engine
 // object that no longer exists.
@@ -172,7 +177,7 @@ using SWIG_Lua_field_get = int (*)(lua_State* L);
 using SWIG_Lua_field_set = void (*)(lua_State* L);
 void SWIG_Lua_SetFieldFallbacks(SWIG_Lua_field_get get, SWIG_Lua_field_set set);
 
-// Records taken from the heap so far (free or in use), and freeing the free ones at stop.
+// Records handed out so far (free or in use), and freeing them at stop, once all are free.
 size_t SWIG_Lua_RecordCount();
 void SWIG_Lua_FreeRecordPool();
 

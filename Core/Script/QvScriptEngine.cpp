@@ -9,6 +9,7 @@
 
 #include "Core/IO/QvFileSystem.h"
 #include "Core/Base/QvLog.h"
+#include "Core/Base/QvMemoryPool.h"
 #include "Core/Script/QvLuaRuntime.h"
 
 namespace nsQV {
@@ -89,12 +90,17 @@ bool IsEmptyResourceFile(const char* path) {
 
 }  // namespace
 
-void* VIZ_frealloc(void*, void* ptr, size_t, size_t nsize) {
+// Without a block, Lua's old size tells the kind of value, not a size.
+void* VIZ_frealloc(void*, void* ptr, size_t osize, size_t nsize) {
+  const std::ptrdiff_t held = ptr ? std::ptrdiff_t(osize) : 0;
   if (nsize == 0) {
     std::free(ptr);
+    QvMemoryPool::NoteHeld(-held);
     return nullptr;
   }
-  return std::realloc(ptr, nsize);
+  void* block = std::realloc(ptr, nsize);
+  if (block) QvMemoryPool::NoteHeld(std::ptrdiff_t(nsize) - held);
+  return block;
 }
 
 QvIScriptEngine* QvIScriptEngine::CreateScriptEngine() {

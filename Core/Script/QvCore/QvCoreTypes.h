@@ -157,20 +157,8 @@ void QvLuaDestroy<QvRefObjectSafeThread>(void* p);
 
 swig_type_info* QvLuaFindType(lua_State* L, const std::string& mangled);
 
-// A script's Release that frees the object also empties the userdata it was called on, so that
-// its collection cannot free the object a second time. Other calls go to the declared method.
-template <class R>
-int QvLuaReleaseAndForget(lua_State* L) {
-  swig_lua_ud_node* node = lua_gettop(L) == 1 ? SWIG_Lua_GetNode(L, 1) : nullptr;
-  void* p = nullptr;
-  if (node && node->ptr &&
-      SWIG_Lua_ConvertPtr(L, 1, &p, QvLuaFindType(L, QvLuaDescOf<R>().mangled), 0) == 0 && p &&
-      static_cast<R*>(p)->GetRefCount() == 0) {
-    node->own = 0;
-    node->ptr = nullptr;
-    static_cast<R*>(p)->Release();
-    return 0;
-  }
+// The declared method, the upvalue, called with the arguments as they are.
+inline int QvLuaCallDeclared(lua_State* L) {
   int argc = lua_gettop(L);
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
@@ -178,8 +166,45 @@ int QvLuaReleaseAndForget(lua_State* L) {
   return lua_gettop(L);
 }
 
-// Puts the guard above on the Release of a class of an open module (R: the class that declares
-// Release); a derived class's metatable holds its own copy and needs the guard too.
+// The record of a reference-counted value called on alone, and the value; null when the call is
+// not that.
+template <class R>
+R* QvLuaRefCounted(lua_State* L, swig_lua_ud_node*& node) {
+  node = lua_gettop(L) == 1 ? SWIG_Lua_GetNode(L, 1) : nullptr;
+  void* p = nullptr;
+  if (!node || !node->ptr || SWIG_Lua_ConvertPtr(L, 1, &p, QvLuaFindType(L, QvLuaDescOf<R>().mangled), 0) != 0)
+    return nullptr;
+  return static_cast<R*>(p);
+}
+
+// A script's Release gives back first what it added through that userdata. Past that, it gives
+// back the reference the userdata stands for (the one a value the script made owns, or the last
+// one): the userdata is emptied, so that its collection gives nothing back a second time and a
+// holder keeps its own. Other calls go to the declared method.
+template <class R>
+int QvLuaReleaseAndForget(lua_State* L) {
+  swig_lua_ud_node* node = nullptr;
+  R* object = QvLuaRefCounted<R>(L, node);
+  if (object && node->addedRefs > 0) {
+    --node->addedRefs;
+  } else if (object && (node->own || object->GetRefCount() == 0)) {
+    node->own = 0;
+    node->ptr = nullptr;
+    object->Release();
+    return 0;
+  }
+  return QvLuaCallDeclared(L);
+}
+
+template <class R>
+int QvLuaCountAddRef(lua_State* L) {
+  swig_lua_ud_node* node = nullptr;
+  if (QvLuaRefCounted<R>(L, node)) ++node->addedRefs;
+  return QvLuaCallDeclared(L);
+}
+
+// Puts the guard above on Release and AddRef of a class of an open module (R: the class that
+// declares them); a derived class's metatable holds its own copies and needs the guard too.
 template <class R>
 void QvLuaGuardRelease(lua_State* L, const char* className) {
   SWIG_Lua_get_class_metatable(L, className);
@@ -187,6 +212,9 @@ void QvLuaGuardRelease(lua_State* L, const char* className) {
   lua_getfield(L, -1, "Release");
   lua_pushcclosure(L, &QvLuaReleaseAndForget<R>, 1);
   lua_setfield(L, -2, "Release");
+  lua_getfield(L, -1, "AddRef");
+  lua_pushcclosure(L, &QvLuaCountAddRef<R>, 1);
+  lua_setfield(L, -2, "AddRef");
   lua_pop(L, 2);
 }
 

@@ -45,7 +45,7 @@ void DeclareObject(QvCoreDecl& d) {
       .Method("AddObjectComponent", static_cast<QvComponent* (O::*)(QvComponent*)>(&O::AddObjectComponent))
       .Method("AddObjectComponent", static_cast<QvComponent* (O::*)(const TName&, int)>(&O::AddObjectComponent))
       .Method("RemoveObjectComponent", &O::RemoveObjectComponent)
-      .Method("FindComponent", &O::FindComponent)
+      .Method("FindComponent", [](const O& o, QvLuaFoundName n) { return n.found ? o.FindComponent(n.name) : nullptr; })
       .Method("SortComponent", &O::SortComponent)
       .Method("InitNativeComponents", &O::InitNativeComponents)
       .Method("InitNativeLists", &O::InitNativeLists)
@@ -74,15 +74,15 @@ void DeclareClass(QvCoreDecl& d) {
   d.Class<QvClass>("QvClass")
       .Method("BindScriptFunction", &C::BindScriptFunction)
       .Method("UnBindScriptFunction", &C::UnBindScriptFunction)
-      .Method("FindNativeProperty", &C::FindNativeProperty)
-      .Method("FindProperty", &C::FindProperty)
+      .Method("FindNativeProperty", [](const C& c, QvLuaFoundName n) { return n.found ? c.FindNativeProperty(n.name) : nullptr; })
+      .Method("FindProperty", [](const C& c, QvLuaFoundName n) { return n.found ? c.FindProperty(n.name) : nullptr; })
       .Method("GetPropertyNum", &C::GetPropertyNum)
       .Method("GetNativePropertyNum", &C::GetNativePropertyNum)
       .Method("GetParent", &C::GetParent)
       .Method("GetChild", &C::GetChild)
       .Method("GetNext", &C::GetNext)
       .Method("Is", static_cast<bool (C::*)(const QvClass*) const>(&C::Is))
-      .Method("Is", static_cast<bool (C::*)(const TName&) const>(&C::Is))
+      .Method("Is", [](const C& c, QvLuaFoundName n) { return n.found && c.Is(n.name); })
       .Method("AddNativeProperty", &C::AddNativeProperty)
       .Method("AddNativeProperty", [](C& c, const TName& name, const TName& type, uint64_t offset, uint32_t count,
                                       const TName& group) { return c.AddNativeProperty(name, type, offset, count, group); })
@@ -111,7 +111,7 @@ void DeclareClass(QvCoreDecl& d) {
         return c.ModifyPropertyList(name, type, count, group);
       })
       .Method("ConstructObject", &C::ConstructObject)
-      .Method("DestroyObject", [](C&, QvObject* object) { C::DestroyObject(object); })
+      .Method("DestroyObject", [](C&, QvObject& object) { C::DestroyObject(&object); })
       .Method("IsNative", &C::IsNative)
       .Method("ClearPropertyValues", &C::ClearPropertyValues)
       .Method("InitPropertyValues", &C::InitPropertyValues)
@@ -122,7 +122,7 @@ void DeclareClass(QvCoreDecl& d) {
       .Method("UpdateAllInstancesProperty", &C::UpdateAllInstancesProperty)
       .Method("AddFunction", static_cast<bool (C::*)(const TName&)>(&C::AddFunction))
       .Method("DelFunction", &C::DelFunction)
-      .Method("HasFunction", &C::HasFunction)
+      .Method("HasFunction", [](const C& c, QvLuaFoundName n) { return n.found && c.HasFunction(n.name); })
       .Method("SetCustomData", &C::SetCustomData)
       .Method("GetCustomData", &C::GetCustomData)
       .ReadOnlyAttr("m_strParent", &C::m_strParent)
@@ -288,10 +288,10 @@ void DeclareScene(QvCoreDecl& d) {
       .Method("AddTransition", &G::AddTransition)
       .Method("AddState", &G::AddState)
       .Method("RemoveState", &G::RemoveState)
-      .Method("FindState", &G::FindState)
+      .Method("FindState", [](const G& g, QvLuaFoundName n) { return n.found ? g.FindState(n.name) : nullptr; })
       .Method("ChangeState", &G::ChangeState)
       .Method("GetCurState", &G::GetCurState)
-      .Method("IsCurState", &G::IsCurState)
+      .Method("IsCurState", [](G& g, QvLuaFoundName n) { return n.found && g.IsCurState(n.name); })
       .Method("ExecuteCmd", static_cast<bool (G::*)(const TName&)>(&G::ExecuteCmd))
       // The third argument, any value, reaches the new state's "Enter".
       .Method("ExecuteCmd", [](G& g, const TName& command, QvLuaScriptRef argument) {
@@ -300,7 +300,7 @@ void DeclareScene(QvCoreDecl& d) {
 
   using S = QvStateComponent;
   d.Class<QvStateComponent>("QvStateComponent")
-      .Method("HasTransition", &S::HasTransition)
+      .Method("HasTransition", [](const S& s, QvLuaFoundName n) { return n.found ? s.HasTransition(n.name) : TName(); })
       .Method("AddTransition", &S::AddTransition)
       .Method("RemoveTransition", &S::RemoveTransition);
 }
@@ -320,8 +320,8 @@ void DeclareScriptFunctions(QvCoreDecl& d) {
       .Function("FindComponent", static_cast<QvComponent* (*)(QvObject*, const char*)>(&FindComponent))
       .Function("RegistScriptClass", &RegistScriptClass)
       .Function("GetScriptClassName", &GetScriptClassName)
-      .Function("GetScriptClassFile", &GetScriptClassFile)
-      .Function("GetScriptClass", [](const TName& name) { return QvLuaScriptRef{GetScriptClass(name)}; }, "GetScriptClass")
+      .Function("GetScriptClassFile", [](QvLuaFoundName n) { return n.found ? GetScriptClassFile(n.name) : TName(); })
+      .Function("GetScriptClass", [](QvLuaFoundName n) { return QvLuaScriptRef{n.found ? GetScriptClass(n.name) : InvalidScriptObj}; })
       .Function("UnRegistScriptClass", &UnRegistScriptClass)
       .Function("ReloadScript", &ReloadScript)
       .Function("QvScriptComponent_DeferredInvokeScriptComponentCreate", &QvScriptComponent::DeferredInvokeScriptComponentCreate,
@@ -329,23 +329,34 @@ void DeclareScriptFunctions(QvCoreDecl& d) {
 }
 
 void DeclareObjectFunctions(QvCoreDecl& d) {
-  d.Function("CreateObject", static_cast<QvObject* (*)(const TName&)>(&CreateObject))
+  // Lookups take names that exist: a text that names nothing is not interned for ever.
+  d.Function("CreateObject", [](QvLuaFoundName n) { return n.found ? CreateObject(n.name) : nullptr; })
       .Function("CreateObject", static_cast<QvObject* (*)(const TName&, const TName&)>(&CreateObject))
       .Function("DestroyObject", &DestroyObject)
       .Function("EnableDeferredDestroyObject", &EnableDeferredDestroyObject)
       .Function("DestroyPendingObjects", &DestroyPendingObjects)
-      .Function("FindObject", &FindObject)
+      .Function("FindObject", [](QvLuaFoundName n) { return n.found ? FindObject(n.name) : nullptr; })
       .Function("LoadObject", [](const TName& name) {
         if (!FindObject(name)) throw std::runtime_error(std::string("no object is registered as ") + name.GetString());
         return LoadObject(name);
       })
-      .Function("RegisteObject", &RegisteObject)
-      .Function("UnRegisteObject", &UnRegisteObject)
+      // A name holds one registration: a second one, or a release of none, would break the first.
+      .Function("RegisteObject", [](QvObject& object) {
+        if (FindObject(object.GetName()))
+          throw std::invalid_argument(std::string("an object is already registered as [") +
+                                      FindObject(object.GetName())->GetName().GetString() + "]");
+        return RegisteObject(&object);
+      })
+      .Function("UnRegisteObject", [](QvObject& object) {
+        if (!object.IsRegistered() && !FindObject(object.GetName()))
+          throw std::invalid_argument(std::string("no object is registered as [") + object.GetName().GetString() + "]");
+        return UnRegisteObject(&object);
+      })
       .Function("GetObjectByIdx", [](uint32_t index) { return GetObjectByIdx(CheckedSlot(index)); })
-      .Function("FindClass", &FindClass)
+      .Function("FindClass", [](QvLuaFoundName n) { return n.found ? FindClass(n.name) : nullptr; })
       .Function("GetObjectCount", &GetObjectCount)
       .Function("UpdateAllPropertiesOffset", &QvObject::UpdateAllPropertiesOffset)
-      .Function("CreateComponent", &CreateComponent)
+      .Function("CreateComponent", [](QvLuaFoundName n) { return n.found ? CreateComponent(n.name) : nullptr; })
       .Function("AddPropertyTypeClass", &QvClass::AddPropertyTypeClass, "QvClass::AddPropertyTypeClass")
       .Function("QvObject_RemoveComponent", &QvObject::RemoveComponent, "QvObject::RemoveComponent")
       .Function("QvObject_UpdateAllPropertiesOffset", &QvObject::UpdateAllPropertiesOffset,
@@ -385,10 +396,10 @@ void DeclareCollector(QvCoreDecl& d) {
       .Function("GetUnRefListCount", &GetUnRefListCount)
       .Function("InitGC", &InitGC)
       .Function("ExitGC", &ExitGC)
-      .Function("AttachToGCRoot", &AttachToGCRoot)
-      .Function("DetachFromGCRoot", &DetachFromGCRoot)
-      .Function("CollectRef", &CollectRef)
-      .Function("ReleaseRef", &ReleaseRef)
+      .Function("AttachToGCRoot", [](QvObject& object) { AttachToGCRoot(&object); })
+      .Function("DetachFromGCRoot", [](QvObject& object) { DetachFromGCRoot(&object); })
+      .Function("CollectRef", [](QvObject& dependent, QvObject& master) { CollectRef(&dependent, &master); })
+      .Function("ReleaseRef", [](QvObject& dependent, QvObject& master) { ReleaseRef(&dependent, &master); })
       .Function("GC", &GC);
 }
 

@@ -15,6 +15,7 @@ template <class S>
 struct QvLuaStreamCtor {
   using Result = QvLuaOwned<S>;
   using Params = QvLuaPack<QvIStream*>;
+  static constexpr bool kInPlace = true;  // the serializer keeps its stream from collection
   static Result Run(const QvLuaFunction&, QvIStream* stream) {
     if (!stream) throw std::invalid_argument("a serializer needs a stream");
     return {new S(stream)};
@@ -24,6 +25,19 @@ template <>
 struct QvLuaCtor<QvBinWriter, QvIStream*> : QvLuaStreamCtor<QvBinWriter> {};
 template <>
 struct QvLuaCtor<QvBinReader, QvIStream*> : QvLuaStreamCtor<QvBinReader> {};
+
+// A name a script makes from a text that the full name table cannot take is an error, not the
+// invalid name.
+template <>
+struct QvLuaCtor<TName, const char*> {
+  using Result = QvLuaOwned<TName>;
+  using Params = QvLuaPack<const char*>;
+  static Result Run(const QvLuaFunction&, const char* text) {
+    TName name(text);
+    if (*text && !name.IsValid()) throw std::length_error("the name table is full");
+    return {new TName(name)};
+  }
+};
 
 namespace {
 
@@ -258,7 +272,7 @@ void DeclareSerializers(QvCoreDecl& d) {
       .Ctor<>()
       .Method("Load", &QvBinFileReader::Load)
       .Method("LoadPrivateData", &QvBinFileReader::LoadPrivateData)
-      .Method("GetRawData", &QvBinFileReader::GetRawData);
+      .Method("GetRawData", [](QvBinFileReader& r) -> QvAlignedBuffer& { return *r.GetRawData(); });
 }
 
 void DeclareMemory(QvCoreDecl& d) {

@@ -73,16 +73,19 @@ union QvLuaSlot {
   bool b;
   const char* s;
   void* p;
+  QvSize n;  // a name's slot
 };
 
 enum class QvLuaKind : unsigned char {
   Number,   // what Lua converts to a number
+  Count,    // the same, for an unsigned count or index: a negative number or NaN is refused
   Bool,     // a boolean
   Text,     // a string, a number or nil (the empty text)
   VoidPtr,  // any userdata of the runtime, or nil
   Ptr,      // a userdata of the binding type or one converting to it, or nil for null
   Ref,      // the same, but never null
   Name,     // the argument's text, interned (no text: the invalid name)
+  FoundName,  // the argument's text as a name only when interned before, else the invalid name
   Script,   // any value, the last argument: taken as a registry reference owned by the callee
   Value,    // any value, left where it is: the callee reads it from the calling state's stack
 };
@@ -118,6 +121,7 @@ struct QvLuaFunction : swig_lua_direct {
   int nArgs = 0;
   const QvLuaKind* kinds = nullptr;  // per Lua argument
   QvLuaResult result = QvLuaResult::None;
+  bool inPlace = false;  // the result is a view into the first argument, or holds on to it
   QvLuaThunk thunk = nullptr;
   std::vector<std::string> texts;  // declared type text per Lua argument
   std::vector<int> typeIndex;      // module type per Lua argument, then the result; -1 none
@@ -198,7 +202,7 @@ template <class P>
 struct QvLuaArg<P, std::enable_if_t<kQvLuaNumber<P>>> {
   using N = QvLuaBare<P>;
   using Class = void;
-  static constexpr QvLuaKind kKind = QvLuaKind::Number;
+  static constexpr QvLuaKind kKind = std::is_unsigned_v<N> ? QvLuaKind::Count : QvLuaKind::Number;
   static QvLuaText Text() {
     const char* suffix = std::is_reference_v<P> ? " const &" : "";
     if constexpr (std::is_enum_v<N>)
@@ -263,13 +267,37 @@ struct QvLuaClassArg {
 template <class P>
 struct QvLuaArg<P, std::enable_if_t<kQvLuaClass<P> && !std::is_same_v<QvLuaBare<P>, TName>>> : QvLuaClassArg<P> {};
 
-// Names are passed as strings.
+// Names are passed as strings, converted to their slots.
+inline TName QvLuaNameAt(QvSize slot) {
+  TName name;
+  name.m_nHashPos = slot;
+  return name;
+}
 template <class P>
 struct QvLuaArg<P, std::enable_if_t<std::is_same_v<QvLuaBare<P>, TName>>> {
   using Class = void;
   static constexpr QvLuaKind kKind = QvLuaKind::Name;
   static QvLuaText Text() { return {"QvName", std::is_reference_v<P> ? " const &" : ""}; }
-  static TName Pass(QvLuaSlot& s) { return TName(s.s); }
+  static TName Pass(QvLuaSlot& s) { return QvLuaNameAt(s.n); }
+};
+
+// A name looked up, never made: a lookup by a text that names nothing leaves no name behind.
+// `found` is false for such a text, and `name` is then the invalid name.
+struct QvLuaFoundName {
+  TName name;
+  bool found;
+};
+constexpr QvSize kQvLuaNotInterned = QV_NAME_TABLE_SIZE;  // past every slot
+template <>
+struct QvLuaIsMarker<QvLuaFoundName> : std::true_type {};
+template <>
+struct QvLuaArg<QvLuaFoundName> {
+  using Class = void;
+  static constexpr QvLuaKind kKind = QvLuaKind::FoundName;
+  static QvLuaText Text() { return {"QvName", " const &"}; }
+  static QvLuaFoundName Pass(QvLuaSlot& s) {
+    return s.n == kQvLuaNotInterned ? QvLuaFoundName{TName(), false} : QvLuaFoundName{QvLuaNameAt(s.n), true};
+  }
 };
 
 // A script value kept by the engine: a registry reference, the callee's to release. The engine
@@ -407,6 +435,7 @@ struct QvLuaFreeMethod<R (*)(S, P...)> {
   using Result = R;
   using Params = QvLuaPack<QvLuaSelf<std::remove_reference_t<std::remove_pointer_t<S>>>, P...>;
   static constexpr bool kConst = false;
+  static constexpr bool kInPlace = std::is_reference_v<R>;
   template <class Self>
   static R Run(const QvLuaFunction& f, Self& self, P... p) {
     if constexpr (std::is_pointer_v<S>)
@@ -427,6 +456,7 @@ struct QvLuaMember;
     using Result = R;                                                                 \
     using Params = QvLuaPack<QvLuaSelf<CV C>, P...>;                                  \
     static constexpr bool kConst = IS_CONST;                                          \
+    static constexpr bool kInPlace = std::is_reference_v<R>;                          \
     static R Run(const QvLuaFunction& f, CV C& self, P... p) {                        \
       return (self.*QvLuaLoad<Fn>(f))(std::forward<P>(p)...);                       \
     }                                                                                 \
@@ -455,6 +485,7 @@ template <class C, class M>
 struct QvLuaFieldGet {
   using Result = QvLuaFieldResult<M>;
   using Params = QvLuaPack<QvLuaSelf<C>>;
+  static constexpr bool kInPlace = std::is_class_v<M>;
   static Result Run(const QvLuaFunction& f, C& self) {
     if constexpr (std::is_class_v<M>)
       return &(self.*QvLuaLoad<M C::*>(f));
@@ -524,6 +555,7 @@ struct QvLuaSignature {
   QvLuaThunk thunk;
   const QvLuaKind* kinds;    // nArgs entries
   QvLuaResult result;
+  bool inPlace;
   const QvLuaTextFn* texts;  // nArgs entries
   const QvLuaTypeFn* types;  // nArgs entries and the result; null: no binding type
 };
@@ -534,6 +566,19 @@ constexpr QvLuaTypeFn QvLuaTypeOf() {
     return nullptr;
   else
     return &QvLuaDescOf<C>;
+}
+
+// Results that lie in their first argument, or hold on to it, say so with kInPlace.
+template <class Policy, class = void>
+struct QvLuaHasInPlace : std::false_type {};
+template <class Policy>
+struct QvLuaHasInPlace<Policy, std::void_t<decltype(Policy::kInPlace)>> : std::true_type {};
+template <class Policy>
+constexpr bool QvLuaInPlaceOf() {
+  if constexpr (QvLuaHasInPlace<Policy>::value)
+    return Policy::kInPlace;
+  else
+    return false;
 }
 
 template <class Policy, class Params = typename Policy::Params>
@@ -554,7 +599,7 @@ struct QvLuaSignatureOf<Policy, QvLuaPack<P...>> {
   static constexpr QvLuaTypeFn kTypes[sizeof...(P) + 1] = {QvLuaTypeOf<typename QvLuaArg<P>::Class>()...,
                                                           QvLuaTypeOf<typename Ret::Class>()};
   static constexpr QvLuaSignature kSignature{
-      int(sizeof...(P)), &QvLuaThunkOf<Policy>::Call, kKinds, Ret::kResult, kTexts, kTypes};
+      int(sizeof...(P)), &QvLuaThunkOf<Policy>::Call, kKinds, Ret::kResult, QvLuaInPlaceOf<Policy>(), kTexts, kTypes};
 };
 
 template <class Policy>

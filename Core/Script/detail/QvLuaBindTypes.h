@@ -44,7 +44,7 @@ struct QvLuaTracking {
     QvLuaStamp(static_cast<const Root*>(static_cast<T*>(p)), node->slot, node->serial);
   }
   static bool Alive(const swig_lua_ud_node* node) {
-    return QvLuaAlive(static_cast<const Root*>(static_cast<T*>(node->ptr)), node->slot, node->serial);
+    return QvLuaAlive(static_cast<const Root*>(static_cast<T*>(node->owner)), node->slot, node->serial);
   }
   static const swig_lua_lifetime* Get() {
     if constexpr (std::is_void_v<Root>) {

@@ -1,6 +1,8 @@
 // Ticking a tree of transform components beside a flat loop that composes the same placements
-// over arrays in parent-first order: the gap is what the object tick costs per node. And
-// attaching many children to one parent beside prepending to a plain intrusive list.
+// over arrays in parent-first order: the gap is what the object tick costs per node. Attaching
+// many children to one parent beside prepending to a plain intrusive list. And a chain 100,000
+// deep built and torn down beside a plain parent-pointer chain: each link costs no more than
+// the shorter of its two cycle-check walks.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -141,5 +143,38 @@ void BM_PrependPlainSiblings(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSiblings);
 }
 BENCHMARK(BM_PrependPlainSiblings);
+
+constexpr int kChainDepth = 100000;
+
+void BM_BuildAndTearDownDeepChain(benchmark::State& state) {
+  std::vector<QvTransformComponent*> chain(kChainDepth);
+  for (auto _ : state) {
+    chain[0] = NewNode();
+    for (int i = 1; i < kChainDepth; ++i) {
+      chain[i] = NewNode();
+      chain[i - 1]->Attach(chain[i]);
+    }
+    benchmark::DoNotOptimize(chain.back()->GetParent());
+    for (QvTransformComponent* node : chain) ActrualDestroyObject(node);
+  }
+  state.SetItemsProcessed(state.iterations() * kChainDepth);
+}
+BENCHMARK(BM_BuildAndTearDownDeepChain)->Unit(benchmark::kMillisecond);
+
+void BM_BuildAndTearDownPlainChain(benchmark::State& state) {
+  std::vector<PlainNode*> chain(kChainDepth);
+  for (auto _ : state) {
+    chain[0] = new PlainNode;
+    for (int i = 1; i < kChainDepth; ++i) {
+      chain[i] = new PlainNode;
+      chain[i]->parent = chain[i - 1];
+      chain[i - 1]->children = chain[i];
+    }
+    benchmark::DoNotOptimize(chain.back()->parent);
+    for (PlainNode* node : chain) delete node;
+  }
+  state.SetItemsProcessed(state.iterations() * kChainDepth);
+}
+BENCHMARK(BM_BuildAndTearDownPlainChain)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(QvName, UnitIsRefusedWhileTheTableIsInUse) {
   EXPECT_EQ(TName::m_spHashMap, nullptr);
 }
 
-TEST(QvNameDeathTest, BrokenSlotsAndAFullTableStop) {
+TEST(QvNameDeathTest, BrokenSlotsStop) {
   EXPECT_DEATH(TName::GetHashMap()->Find(QvSize(409600)), "nHashPos < m_nTableSize");
 
   TName stray;
@@ -116,14 +116,24 @@ TEST(QvNameDeathTest, BrokenSlotsAndAFullTableStop) {
   EXPECT_DEATH(stray.GetString(), "pNode && pNode->keystring");
   stray.m_nHashPos = 409600;
   EXPECT_DEATH(stray.GetString(), "nHashPos < m_nTableSize");
+}
 
-  EXPECT_DEATH(
-      {
-        char text[16];
-        for (int i = 0; i < 409600; ++i) {
-          std::snprintf(text, sizeof text, "n%d", i);
-          TName name(text);
-        }
-      },
-      "Name table full");
+TEST(QvName, LookupsInternNothingAndAFullTableGivesTheInvalidName) {
+  EXPECT_FALSE(TName::FindInterned("never interned").IsValid());
+  EXPECT_FALSE(TName::FindInterned("never interned").IsValid());
+  EXPECT_FALSE(TName::FindInterned(nullptr).IsValid());
+  const TName kept("Kept");
+  EXPECT_EQ(TName::FindInterned("KEPT"), kept);
+
+  char text[16];
+  for (int i = 0; i < 409600; ++i) {
+    std::snprintf(text, sizeof text, "n%d", i);
+    TName name(text);
+  }
+  ::testing::internal::CaptureStdout();
+  const TName late("late");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[CoreError] Name table full: [late] is the invalid name\n");
+  EXPECT_FALSE(late.IsValid());
+  EXPECT_STREQ(TName("n7").GetString(), "n7");
+  EXPECT_EQ(TName("kept"), kept);
 }

@@ -413,11 +413,24 @@ TEST_F(GCTest, ASecondStartAndNullReferencesStopTheProgram) {
   EXPECT_DEATH(InitGC(), "!GGCRoot");
   EXPECT_DEATH(CollectRef(nullptr, GGCRoot), "dependent && master");
   EXPECT_DEATH(ReleaseRef(GGCRoot, nullptr), "dependent && master");
+}
+
+TEST_F(GCTest, AReleaseWithoutAReferenceIsDroppedAndItsCountGivenBack) {
   Holder* never = Make("never held");
-  EXPECT_DEATH(
-      {
-        DetachFromGCRoot(never);  // a release with no reference to cancel
-        GC();
-      },
-      "GUnRefList.Size\\(\\) == nUnRefCount");
+  Holder* master = Make("master");
+  Holder* held = Make("held");
+  AttachToGCRoot(master);
+  CollectRef(held, master);
+  CollectRef(held, master);
+  DetachFromGCRoot(never);  // releases with no reference to cancel
+  ReleaseRef(held, GGCRoot);
+  EXPECT_EQ(*GetObjRefCount(held->GetIndex()), 1);
+  ::testing::internal::CaptureStdout();
+  GC();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[CoreError] GC: 2 releases without a reference ignored"), std::string::npos) << out;
+  EXPECT_EQ(GetUnRefListCount(), 0u);
+  EXPECT_FALSE(Alive(never));
+  ASSERT_TRUE(Alive(held));
+  EXPECT_EQ(*GetObjRefCount(held->GetIndex()), 2);
 }

@@ -520,6 +520,27 @@ TEST_F(RecordTest, DeclarationsThatCannotHoldAValueAreRefused) {
   EXPECT_EQ(k->GetPropertyNum(), 0u);
 }
 
+TEST_F(RecordTest, ElementCountsPastTheBoundAreRefusedFromDeclarationsAndFiles) {
+  QvClass* k = Script("Huge");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(k->AddProperty("all", "int", 0xFFFFFFFFu, "Base"), nullptr);
+  EXPECT_EQ(k->AddProperty("many", "Object", QV_MAX_PROPERTY_DIM + 1, "Base"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[CoreError] Cann't declare property [all] with 4294967295 elements\n"
+            "[CoreError] Cann't declare property [many] with 65537 elements\n");
+  EXPECT_NE(k->AddProperty("most", "int", QV_MAX_PROPERTY_DIM, "Base"), nullptr);
+
+  // A descriptor record whose "Dim" was damaged to 2^32 - 1.
+  const auto damaged = Cat({Text("QvIntProperty"), U32(0), U32(0xFFFFFFFF), U32(12), U32(0), U32(0), U32(0xFFFFFFFF),
+                            U32(4), Text("Base"), U32(1), U32(7), Text("hp"), U32(0)});
+  QvBinReader reader(Stream(damaged));
+  QvProperty* read = nullptr;
+  testing::internal::CaptureStdout();
+  reader << read;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[CoreError] Cann't declare property [hp] with 4294967295 elements\n");
+  EXPECT_EQ(read, nullptr);
+}
+
 struct ListCase {
   const char* type;
   const char* listClass;

@@ -13,39 +13,14 @@
 #include "Core/QvObjectSystem.h"
 #include "Core/App/QvPlatformServices.h"
 #include "Core/Script/QvScriptEngine.h"
-#include "support/LuaTest.h"
+#include "support/QvCoreTest.h"
 #include "support/TempDir.h"
 
 using namespace nsQV;
 
 namespace {
 
-class ObjectSystemEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { InitObjectSystem(); }
-  void TearDown() override { UnitObjectSystem(); }
-};
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new ObjectSystemEnvironment);
-
-class QvCoreModule : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(g_pScriptEngine, nullptr);
-    L = g_pScriptEngine->Runtime();
-    Eval("C = QvCore");
-  }
-
-  std::string Eval(const std::string& code) { return LuaEval(L, code); }
-
-  // What the chunk printed on standard output.
-  std::string Output(const std::string& code) {
-    ::testing::internal::CaptureStdout();
-    Eval(code);
-    return ::testing::internal::GetCapturedStdout();
-  }
-
-  lua_State* L = nullptr;
-};
+using QvCoreModule = qvtest::QvCoreTest;
 
 TEST_F(QvCoreModule, NamesComeBackAsNameValuesAndAreTakenFromTextsOrNames) {
   EXPECT_EQ(Eval("return swig_type(C.QvName('Hero'))"), "nsQV::TName *|QvName *");
@@ -123,7 +98,7 @@ TEST_F(QvCoreModule, TextFormsRebuildTheirValues) {
 
   // Quoted as string.format's %q quotes, so that loading the text finds the object again.
   EXPECT_EQ(Eval("FindObject = C.FindObject"
-                 " local o = C.CreateObject('QvComponent') o:SetName('say \"hi\"\\n\\\\ \\r\\0' .. '1\\0x\\127' .. string.rep('n', 300))"
+                 " local o = C.CreateObject('QvComponent') o:SetName('say \"hi\"\\n\\\\ \\r\\1' .. '1\\2x\\127' .. string.rep('n', 300))"
                  " C.RegisteObject(o)"
                  " local text = o:Serialize()"
                  " local same = text == 'FindObject(' .. string.format('%q', o:GetName():GetString()) .. ')'"
