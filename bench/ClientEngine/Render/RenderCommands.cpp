@@ -2,6 +2,8 @@
 // rendering thread, beside direct calls of the same function.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cstdint>
 
 #include "ClientEngine/Render/RenderCommands.h"
@@ -70,3 +72,6 @@ void BM_CommandsThroughRing(benchmark::State& state) {
 BENCHMARK(BM_CommandsThroughRing)->UseRealTime();
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_CommandsInPlace, BM_DirectCalls);
+QV_BENCH_PAIR(BM_CommandsThroughRing, BM_DirectCalls);

@@ -3,6 +3,8 @@
 // attaching many children to one parent beside prepending to a plain intrusive list.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cmath>
 #include <vector>
 
@@ -143,3 +145,6 @@ void BM_PrependPlainSiblings(benchmark::State& state) {
 BENCHMARK(BM_PrependPlainSiblings);
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_TickTransformTree, BM_ComposePlacementArrays);
+QV_BENCH_PAIR(BM_AttachSiblings, BM_PrependPlainSiblings);
