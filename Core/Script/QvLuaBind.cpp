@@ -173,6 +173,31 @@ bool CallThunk(const QvLuaFunction& f, QvLuaSlot* args, QvLuaSlot& out, char* wh
   return false;
 }
 
+// The userdata of a member of the object at argument 1, kept in that userdata's uservalue table
+// under the getter. The getter converted argument 1 first, so a destroyed owner raises as before
+// and never reaches its kept values.
+void PushField(lua_State* L, const QvLuaFunction& f, void* ptr) {
+  if (lua_type(L, 1) != LUA_TUSERDATA) {
+    SWIG_Lua_NewPointerObj(L, ptr, *f.slots[f.nArgs], 0);
+    return;
+  }
+  lua_getuservalue(L, 1);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushvalue(L, -1);
+    lua_setuservalue(L, 1);
+  }
+  lua_rawgetp(L, -1, &f);
+  if (lua_type(L, -1) != LUA_TUSERDATA) {
+    lua_pop(L, 1);
+    SWIG_Lua_NewPointerObj(L, ptr, *f.slots[f.nArgs], 0);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, -3, &f);
+  }
+  lua_remove(L, -2);
+}
+
 int PushResult(lua_State* L, const QvLuaFunction& f, QvLuaSlot& out) {
   switch (f.result) {
     case QvLuaResult::None: return 0;
@@ -197,6 +222,7 @@ int PushResult(lua_State* L, const QvLuaFunction& f, QvLuaSlot& out) {
     case QvLuaResult::Script: lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(out.d)); break;
     case QvLuaResult::Object: PushScriptObject(L, static_cast<QvObject*>(out.p)); break;
     case QvLuaResult::Value: break;
+    case QvLuaResult::Field: PushField(L, f, out.p); break;
   }
   return 1;
 }

@@ -85,8 +85,45 @@ int CallAccessor(lua_State* L, int nargs, int nresults) {
   return nresults;
 }
 
-// The upvalues of a class's __index and __newindex: its ".get" / ".set", ".fn" and the metatable.
-enum { UV_ACCESSORS = 1, UV_FN, UV_METATABLE };
+// The upvalues of a class's __index and __newindex: its ".get" / ".set", ".fn" and the metatable;
+// __index also carries the members table and the class description (see PushMembers).
+enum { UV_ACCESSORS = 1, UV_FN, UV_METATABLE, UV_MEMBERS, UV_CLASS };
+
+// Beside ".get" and ".fn", every class's __index keeps one table of both, so that a read costs a
+// single lookup: a method's function, an in-place getter's swig_lua_direct as a light userdata,
+// or false for any other getter. ".get" wins over ".fn" here as it does in the tables themselves.
+// Pushes the members table of the metatable at `metatable`, or nil when its __index is not ours.
+void PushMembers(lua_State* L, int metatable) {
+  lua_pushliteral(L, "__index");
+  lua_rawget(L, metatable);
+  if (lua_tocfunction(L, -1) == SWIG_Lua_class_get) {
+    lua_getupvalue(L, -1, UV_MEMBERS);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_remove(L, -2);
+}
+
+// members[name] = the value on top, for the metatable at `metatable`; a method never hides a
+// getter. Pops the value.
+void SetMember(lua_State* L, int metatable, const char* name, bool isMethod) {
+  metatable = lua_absindex(L, metatable);
+  PushMembers(L, metatable);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 2);
+    return;
+  }
+  lua_getfield(L, -1, name);
+  const bool keep = isMethod && !lua_isnil(L, -1) && !lua_isfunction(L, -1);
+  lua_pop(L, 1);
+  if (keep) {
+    lua_pop(L, 2);
+    return;
+  }
+  lua_insert(L, -2);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 1);
+}
 
 // Pushes the metatable's sub-table `name` (".get", ".set", ".fn"), raising when it is missing.
 // The metamethods of a class carry their own class's tables and need this only when called
@@ -220,11 +257,18 @@ void ResolveBases(swig_module_info* module, swig_lua_class* clss) {
   clss->bases[n] = nullptr;
 }
 
-void SetClassMetamethod(lua_State* L, const char* name, lua_CFunction fn, const char* accessors) {
+void SetClassMetamethod(lua_State* L, const char* name, lua_CFunction fn, const char* accessors,
+                        swig_lua_class* clss = nullptr) {
   lua_getfield(L, -1, accessors);
   lua_getfield(L, -2, ".fn");
   lua_pushvalue(L, -3);
-  lua_pushcclosure(L, fn, 3);
+  int n = 3;
+  if (clss) {
+    lua_newtable(L);
+    lua_pushlightuserdata(L, clss);
+    n = 5;
+  }
+  lua_pushcclosure(L, fn, n);
   RawSetField(L, name);
 }
 
@@ -254,7 +298,7 @@ void RegisterClass(lua_State* L, swig_lua_class* clss) {
   SetNewTable(L, ".get");
   SetNewTable(L, ".set");
   SetNewTable(L, ".fn");
-  SetClassMetamethod(L, "__index", SWIG_Lua_class_get, ".get");
+  SetClassMetamethod(L, "__index", SWIG_Lua_class_get, ".get", clss);
   SetClassMetamethod(L, "__newindex", SWIG_Lua_class_set, ".set");
   SetFunction(L, "__gc", SWIG_Lua_class_destruct);
   lua_pushvalue(L, -1);
@@ -272,6 +316,11 @@ void AddClassVariable(lua_State* L, const char* name, lua_CFunction getFn, lua_C
   QV_ASSERT(lua_istable(L, -1));
   SetFunction(L, name, getFn, getData);
   lua_pop(L, 1);
+  if (getFn == SWIG_Lua_direct_call && getData)
+    lua_pushlightuserdata(L, const_cast<void*>(getData));
+  else
+    lua_pushboolean(L, 0);
+  SetMember(L, -2, name, false);
   if (setFn) {
     lua_getfield(L, -1, ".set");
     QV_ASSERT(lua_istable(L, -1));
@@ -453,7 +502,8 @@ int SWIG_Lua_direct_call(lua_State* L) {
   return n < 0 ? lua_error(L) : n;
 }
 
-int SWIG_Lua_class_get(lua_State* L) {
+// The full lookup, for keys the members table does not hold and for userdata of other classes.
+static int ClassGetSlow(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA) return Raise(L, "lua_isuserdata(L,-2)");
   lua_settop(L, 2);
   if (!lua_getmetatable(L, 1)) return Raise(L, "lua_istable(L,-1)");  // 3
@@ -486,6 +536,25 @@ int SWIG_Lua_class_get(lua_State* L) {
   }
   lua_settop(L, 2);
   return s_pfnFieldGet ? s_pfnFieldGet(L) : 0;
+}
+
+// A userdata of the class this __index belongs to (its metatable is the class's) looks the key
+// up once in the members table: methods come back at once and in-place getters run at once.
+int SWIG_Lua_class_get(lua_State* L) {
+  swig_lua_ud_node* node = NodeAt(L, 1);
+  if (!node || ClassOf(node->type) != lua_touserdata(L, lua_upvalueindex(UV_CLASS))) return ClassGetSlow(L);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(UV_MEMBERS));
+  switch (lua_type(L, -1)) {
+    case LUA_TFUNCTION: return 1;
+    case LUA_TLIGHTUSERDATA: {
+      const swig_lua_direct* direct = static_cast<const swig_lua_direct*>(lua_touserdata(L, -1));
+      lua_settop(L, 1);
+      int n = direct->call(L, direct);
+      return n < 0 ? lua_error(L) : n;
+    }
+    default: lua_pop(L, 1); return ClassGetSlow(L);
+  }
 }
 
 int SWIG_Lua_class_set(lua_State* L) {
@@ -586,6 +655,16 @@ void SWIG_Lua_add_class_variable(lua_State* L, const char* name, lua_CFunction g
   AddClassVariable(L, name, getFn, setFn, nullptr, nullptr);
 }
 
+void SWIG_Lua_set_class_method(lua_State* L, const char* name) {
+  QV_ASSERT(lua_istable(L, -2));
+  lua_getfield(L, -2, ".fn");
+  QV_ASSERT(lua_istable(L, -1));
+  lua_pushvalue(L, -2);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 1);
+  SetMember(L, -2, name, true);
+}
+
 void SWIG_Lua_add_class_details(lua_State* L, swig_lua_class* clss) {
   for (swig_lua_class** base = clss->bases; base && *base; ++base) SWIG_Lua_add_class_details(L, *base);
   for (swig_lua_attribute* a = clss->attributes; a && a->name; ++a)
@@ -593,7 +672,11 @@ void SWIG_Lua_add_class_details(lua_State* L, swig_lua_class* clss) {
   if (!clss->methods) return;
   lua_getfield(L, -1, ".fn");
   QV_ASSERT(lua_istable(L, -1));
-  for (swig_lua_method* m = clss->methods; m->name; ++m) SetFunction(L, m->name, m->func, m->data);
+  for (swig_lua_method* m = clss->methods; m->name; ++m) {
+    SetFunction(L, m->name, m->func, m->data);
+    PushFunction(L, m->func, m->data);
+    SetMember(L, -3, m->name, true);
+  }
   lua_pop(L, 1);
   for (swig_lua_method* m = clss->methods; m->name; ++m)
     if (m->name[0] == '_' && m->name[1] == '_') SetFunction(L, m->name, m->func, m->data);

@@ -159,6 +159,9 @@ void SWIG_Lua_get_class_registry(lua_State* L);
 void SWIG_Lua_get_class_metatable(lua_State* L, const char* cname);
 void SWIG_Lua_add_class_variable(lua_State* L, const char* name, lua_CFunction getFn, lua_CFunction setFn);
 void SWIG_Lua_add_class_details(lua_State* L, swig_lua_class* clss);
+// Replaces or adds the method `name` of the class metatable below the function on top; pops the
+// function. Methods entered any other way after loading are not seen by every read.
+void SWIG_Lua_set_class_method(lua_State* L, const char* name);
 
 swig_module_info* SWIG_Lua_GetModule(lua_State* L);
 swig_type_info* SWIG_MangledTypeQueryModule(swig_module_info* start, swig_module_info* end, const char* name);

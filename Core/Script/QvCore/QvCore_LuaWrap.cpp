@@ -60,9 +60,10 @@ void GuardRelease(lua_State* L, const char* className) {
   SWIG_Lua_get_class_metatable(L, className);
   lua_getfield(L, -1, ".fn");
   lua_getfield(L, -1, "Release");
+  lua_remove(L, -2);
   lua_pushcclosure(L, &ReleaseAndForget<R>, 1);
-  lua_setfield(L, -2, "Release");
-  lua_pop(L, 2);
+  SWIG_Lua_set_class_method(L, "Release");
+  lua_pop(L, 1);
 }
 
 }  // namespace
