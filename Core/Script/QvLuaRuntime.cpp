@@ -86,8 +86,8 @@ int CallAccessor(lua_State* L, int nargs, int nresults) {
 }
 
 // The upvalues of a class's __index and __newindex: its ".get" / ".set", ".fn" and the metatable;
-// __index also carries the members table and the class description (see PushMembers).
-enum { UV_ACCESSORS = 1, UV_FN, UV_METATABLE, UV_MEMBERS, UV_CLASS };
+// __index also carries the members table (see PushMembers).
+enum { UV_ACCESSORS = 1, UV_FN, UV_METATABLE, UV_MEMBERS };
 
 // Beside ".get" and ".fn", every class's __index keeps one table of both, so that a read costs a
 // single lookup: a method's function, an in-place getter's swig_lua_direct as a light userdata,
@@ -257,18 +257,12 @@ void ResolveBases(swig_module_info* module, swig_lua_class* clss) {
   clss->bases[n] = nullptr;
 }
 
-void SetClassMetamethod(lua_State* L, const char* name, lua_CFunction fn, const char* accessors,
-                        swig_lua_class* clss = nullptr) {
+void SetClassMetamethod(lua_State* L, const char* name, lua_CFunction fn, const char* accessors, bool members) {
   lua_getfield(L, -1, accessors);
   lua_getfield(L, -2, ".fn");
   lua_pushvalue(L, -3);
-  int n = 3;
-  if (clss) {
-    lua_newtable(L);
-    lua_pushlightuserdata(L, clss);
-    n = 5;
-  }
-  lua_pushcclosure(L, fn, n);
+  if (members) lua_newtable(L);
+  lua_pushcclosure(L, fn, members ? 4 : 3);
   RawSetField(L, name);
 }
 
@@ -298,8 +292,8 @@ void RegisterClass(lua_State* L, swig_lua_class* clss) {
   SetNewTable(L, ".get");
   SetNewTable(L, ".set");
   SetNewTable(L, ".fn");
-  SetClassMetamethod(L, "__index", SWIG_Lua_class_get, ".get", clss);
-  SetClassMetamethod(L, "__newindex", SWIG_Lua_class_set, ".set");
+  SetClassMetamethod(L, "__index", SWIG_Lua_class_get, ".get", true);
+  SetClassMetamethod(L, "__newindex", SWIG_Lua_class_set, ".set", false);
   SetFunction(L, "__gc", SWIG_Lua_class_destruct);
   lua_pushvalue(L, -1);
   lua_setfield(L, -3, clss->name);
@@ -440,6 +434,10 @@ int SWIG_Lua_ConvertPtr(lua_State* L, int index, void** ptr, swig_type_info* typ
     *ptr = nullptr;
     return 0;
   }
+  return SWIG_Lua_ConvertNode(node, ptr, type, flags);
+}
+
+int SWIG_Lua_ConvertNode(swig_lua_ud_node* node, void** ptr, swig_type_info* type, int flags) {
   if (node->lifetime && !node->own && !node->lifetime->alive(node)) return SWIG_DESTROYED;
   if (flags & SWIG_POINTER_DISOWN) node->own = 0;
   if (!type) {
@@ -538,19 +536,24 @@ static int ClassGetSlow(lua_State* L) {
   return s_pfnFieldGet ? s_pfnFieldGet(L) : 0;
 }
 
-// A userdata of the class this __index belongs to (its metatable is the class's) looks the key
-// up once in the members table: methods come back at once and in-place getters run at once.
+// A typed userdata looks the key up once in the members table of its metatable, whose __index
+// this is: methods come back at once and in-place getters run at once.
 int SWIG_Lua_class_get(lua_State* L) {
   swig_lua_ud_node* node = NodeAt(L, 1);
-  if (!node || ClassOf(node->type) != lua_touserdata(L, lua_upvalueindex(UV_CLASS))) return ClassGetSlow(L);
+  if (!node || !node->type) return ClassGetSlow(L);
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(UV_MEMBERS));
   switch (lua_type(L, -1)) {
     case LUA_TFUNCTION: return 1;
     case LUA_TLIGHTUSERDATA: {
       const swig_lua_direct* direct = static_cast<const swig_lua_direct*>(lua_touserdata(L, -1));
-      lua_settop(L, 1);
-      int n = direct->call(L, direct);
+      int n;
+      if (direct->call_on) {
+        n = direct->call_on(L, direct, node);
+      } else {
+        lua_settop(L, 1);
+        n = direct->call(L, direct);
+      }
       return n < 0 ? lua_error(L) : n;
     }
     default: lua_pop(L, 1); return ClassGetSlow(L);

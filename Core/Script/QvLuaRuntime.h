@@ -53,8 +53,12 @@ struct swig_lua_method {
 // SWIG_Lua_direct_call over one of these. The class metamethods call such accessors in place,
 // with only the userdata (and the value) on the stack; they return their result count, or a
 // negative number with the error message on top.
+struct swig_lua_ud_node;
 struct swig_lua_direct {
   int (*call)(lua_State* L, const swig_lua_direct* self);
+  // Null, or the same call for a userdata at index 1 whose record the caller has already found;
+  // nothing above index 1 is looked at. The class getter runs attribute getters this way.
+  int (*call_on)(lua_State* L, const swig_lua_direct* self, swig_lua_ud_node* node);
 };
 int SWIG_Lua_direct_call(lua_State* L);  // upvalue 1: the swig_lua_direct
 
@@ -140,6 +144,8 @@ enum { SWIG_POINTER_DISOWN = 1 };
 // object that no longer exists.
 enum { SWIG_DESTROYED = -2 };
 int SWIG_Lua_ConvertPtr(lua_State* L, int index, void** ptr, swig_type_info* type, int flags);
+// The same for a record already found (SWIG_Lua_GetNode).
+int SWIG_Lua_ConvertNode(swig_lua_ud_node* node, void** ptr, swig_type_info* type, int flags);
 void* SWIG_Lua_MustGetPtr(lua_State* L, int index, int argnum, const char* func_name);
 const char* SWIG_Lua_typename(lua_State* L, int index);
 bool SWIG_lua_isnilstring(lua_State* L, int index);

@@ -130,6 +130,7 @@ struct QvLuaFunction : swig_lua_direct {
 // The call of every declared function (the descriptor is its swig_lua_direct), and the
 // dispatcher of overloaded ones (upvalue: the first form).
 int QvLuaInvoke(lua_State* L, const swig_lua_direct* self);
+int QvLuaInvokeOn(lua_State* L, const swig_lua_direct* self, swig_lua_ud_node* node);
 int QvLuaDispatch(lua_State* L);
 
 template <class F>
