@@ -7,10 +7,8 @@ ASAN := build/asan
 TSAN := build/tsan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 20
-# Each benchmark as the median of five repetitions, interleaved with the others' so that a busy
-# machine weighs on both sides of a pair alike; every program ends with its pairs' ratios.
-BENCH_FLAGS ?= --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_enable_random_interleaving=true
+# Each benchmark as the median of five repetitions; every program ends with its pairs' ratios.
+BENCH_FLAGS ?= --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 .PHONY: all deps configure build test test-release test-asan test-tsan bench fuzz run clean
 
