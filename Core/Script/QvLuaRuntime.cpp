@@ -536,16 +536,17 @@ static int ClassGetSlow(lua_State* L) {
   return s_pfnFieldGet ? s_pfnFieldGet(L) : 0;
 }
 
-// A typed userdata looks the key up once in the members table of its metatable, whose __index
-// this is: methods come back at once and in-place getters run at once.
+// The key is looked up once in the members table of the metatable whose __index this is: a
+// method comes back at once (it checks its arguments when called), an in-place getter runs at
+// once on the record of a typed userdata. Everything else takes the full lookup.
 int SWIG_Lua_class_get(lua_State* L) {
-  swig_lua_ud_node* node = NodeAt(L, 1);
-  if (!node || !node->type) return ClassGetSlow(L);
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(UV_MEMBERS));
   switch (lua_type(L, -1)) {
     case LUA_TFUNCTION: return 1;
     case LUA_TLIGHTUSERDATA: {
+      swig_lua_ud_node* node = NodeAt(L, 1);
+      if (!node || !node->type) break;
       const swig_lua_direct* direct = static_cast<const swig_lua_direct*>(lua_touserdata(L, -1));
       int n;
       if (direct->call_on) {
@@ -556,8 +557,10 @@ int SWIG_Lua_class_get(lua_State* L) {
       }
       return n < 0 ? lua_error(L) : n;
     }
-    default: lua_pop(L, 1); return ClassGetSlow(L);
+    default: break;
   }
+  lua_pop(L, 1);
+  return ClassGetSlow(L);
 }
 
 int SWIG_Lua_class_set(lua_State* L) {
