@@ -680,7 +680,7 @@ void SWIG_Lua_add_class_details(lua_State* L, swig_lua_class* clss) {
   QV_ASSERT(lua_istable(L, -1));
   for (swig_lua_method* m = clss->methods; m->name; ++m) {
     SetFunction(L, m->name, m->func, m->data);
-    PushFunction(L, m->func, m->data);
+    lua_getfield(L, -1, m->name);  // the same function: a read gives what ".fn" holds
     SetMember(L, -3, m->name, true);
   }
   lua_pop(L, 1);

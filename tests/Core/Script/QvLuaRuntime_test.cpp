@@ -144,6 +144,9 @@ TEST_F(BindingRuntime, DerivedObjectsReachBaseMembersThroughFlattening) {
             "dd274toy::TDerived *|TDerived *");
   EXPECT_EQ(Eval("return A.CreateTObj('o'):Kind()"), "1");
   EXPECT_EQ(Eval("local ok, e = pcall(function() return A.CreateTObj('o'):Scale(1) end) return ok"), "false");
+  // A method read gives the very function ".fn" holds.
+  EXPECT_EQ(Eval("local d = A.CreateTDerived('dd') return rawequal(d.GetName, getmetatable(d)['.fn'].GetName)"),
+            "true");
 
   // Entries added to a base after loading do not reach derived metatables.
   {
