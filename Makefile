@@ -7,6 +7,8 @@ ASAN := build/asan
 TSAN := build/tsan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 20
+# Each benchmark as the median of five repetitions; every program ends with its pairs' ratios.
+BENCH_FLAGS ?= --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 .PHONY: all deps configure build test test-release test-asan test-tsan bench fuzz run clean
 
@@ -53,7 +55,7 @@ fuzz: deps $(FUZZ)/build.ninja
 	@bash scripts/run-fuzzers $(FUZZ) $(FUZZ_SECONDS)
 
 bench: build
-	@set -e; for b in $(RELEASE)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+	@set -e; for b in $(RELEASE)/bench/bench_*; do echo "== $$b"; $$b $(BENCH_FLAGS); done
 
 # The shell and its hosts run (build/release/quorvel --help), but until the client engine's start
 # lands there is no game for them to start.

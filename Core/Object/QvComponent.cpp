@@ -252,7 +252,7 @@ void QvObject::EndTickWalks() {
   m_pTickWalk = nullptr;
 }
 
-void QvObject::Tick() {
+void QvObject::TickAll() {
   TickWalk walk(this);
   WalkTickedComponents(walk);
   if (!walk.gone) CustomTick();

@@ -92,7 +92,13 @@ class QvObject {
   void SortComponent();
   void InitNativeComponents();
   void InitNativeLists();
-  void Tick();
+  // Its ticked components, its class's own tick, then the tick function bound to its
+  // script-defined class. Most objects have neither components to tick nor such a class: their
+  // own tick is then all there is, and nothing else of the object is touched.
+  void Tick() {
+    if (m_lTickedComponents.Num() == 0 && !m_pClass) return CustomTick();
+    TickAll();
+  }
   void TickComponents();
   void CallBackScriptFunc(int flag);
   const QvTArray<QvComponent*>& GetComponents() const { return m_lComponents; }
@@ -129,6 +135,7 @@ class QvObject {
   // Called before the ticked list changes: walks of it in progress keep the list they started on.
   void BeforeTickedListChange();
   struct TickWalk;
+  void TickAll();
   void WalkTickedComponents(TickWalk& walk);
   void EndTickWalks();  // the object is going: walks of it in progress stop
   void DestroyRemainingComponents();

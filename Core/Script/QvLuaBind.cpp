@@ -207,6 +207,31 @@ bool CallThunk(const QvLuaFunction& f, QvLuaSlot* args, QvLuaSlot& out, char* wh
   return false;
 }
 
+// The userdata of a member of the object at argument 1, kept in that userdata's uservalue table
+// under the getter. The getter converted argument 1 first, so a destroyed owner raises as before
+// and never reaches its kept values. The result is left on top of the table: a result count
+// takes values from the top.
+void PushField(lua_State* L, const QvLuaFunction& f, void* ptr) {
+  if (lua_type(L, 1) != LUA_TUSERDATA) {
+    SWIG_Lua_NewPointerObj(L, ptr, *f.slots[f.nArgs], 0);
+    return;
+  }
+  lua_getuservalue(L, 1);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushvalue(L, -1);
+    lua_setuservalue(L, 1);
+  }
+  lua_rawgetp(L, -1, &f);
+  if (lua_type(L, -1) != LUA_TUSERDATA) {
+    lua_pop(L, 1);
+    SWIG_Lua_NewPointerObj(L, ptr, *f.slots[f.nArgs], 0);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, -3, &f);
+  }
+}
+
 int PushResult(lua_State* L, const QvLuaFunction& f, QvLuaSlot& out) {
   switch (f.result) {
     case QvLuaResult::None: return 0;
@@ -231,6 +256,7 @@ int PushResult(lua_State* L, const QvLuaFunction& f, QvLuaSlot& out) {
     case QvLuaResult::Script: lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(out.d)); break;
     case QvLuaResult::Object: PushScriptObject(L, static_cast<QvObject*>(out.p)); break;
     case QvLuaResult::Value: break;
+    case QvLuaResult::Field: PushField(L, f, out.p); break;
   }
   return 1;
 }
@@ -249,14 +275,9 @@ thread_local lua_State* t_pCallingState = nullptr;
 
 lua_State* QvLuaCallingState() { return t_pCallingState; }
 
-int QvLuaInvoke(lua_State* L, const swig_lua_direct* self) {
-  const QvLuaFunction& f = static_cast<const QvLuaFunction&>(*self);
-  int argc = lua_gettop(L);
-  if (argc != f.nArgs) return ArityError(L, f, argc);
-  QvLuaSlot args[kQvLuaMaxArgs];
-  int rc = 0;
-  if (int bad = ConvertAll(L, f, args, rc)) return ArgumentError(L, f, bad, rc);
-  TakeScriptRef(L, f, args);
+namespace {
+// The call itself, once every argument converted.
+int Run(lua_State* L, const QvLuaFunction& f, QvLuaSlot* args) {
   QvLuaSlot out{};
   char what[256];
   lua_State* outer = t_pCallingState;
@@ -270,6 +291,28 @@ int QvLuaInvoke(lua_State* L, const swig_lua_direct* self) {
   int n = PushResult(L, f, out);
   if (f.inPlace && f.nArgs > 0) SWIG_Lua_TieToOwner(L, 1);
   return n;
+}
+}  // namespace
+
+int QvLuaInvoke(lua_State* L, const swig_lua_direct* self) {
+  const QvLuaFunction& f = static_cast<const QvLuaFunction&>(*self);
+  int argc = lua_gettop(L);
+  if (argc != f.nArgs) return ArityError(L, f, argc);
+  QvLuaSlot args[kQvLuaMaxArgs];
+  int rc = 0;
+  if (int bad = ConvertAll(L, f, args, rc)) return ArgumentError(L, f, bad, rc);
+  TakeScriptRef(L, f, args);
+  return Run(L, f, args);
+}
+
+// A function of one object argument, the object's record in hand: an attribute getter.
+int QvLuaInvokeOn(lua_State* L, const swig_lua_direct* self, swig_lua_ud_node* node) {
+  const QvLuaFunction& f = static_cast<const QvLuaFunction&>(*self);
+  QvLuaSlot args[1];
+  int rc = SWIG_Lua_ConvertNode(node, &args[0].p, *f.slots[0], 0);
+  if (rc == 0 && !args[0].p) rc = -1;
+  if (rc != 0) return ArgumentError(L, f, 1, rc);
+  return Run(L, f, args);
 }
 
 int QvLuaDispatch(lua_State* L) {
@@ -328,6 +371,7 @@ QvLuaFunction& QvLuaModule::Describe(const QvLuaSignature& sig, std::string qual
                                      QvLuaTarget target) {
   QvLuaFunction& f = m_lFunctions.emplace_back();
   f.call = &QvLuaInvoke;
+  f.call_on = sig.nArgs == 1 && sig.kinds[0] == QvLuaKind::Ref ? &QvLuaInvokeOn : nullptr;
   f.thunk = sig.thunk;
   f.kinds = sig.kinds;
   f.result = sig.result;

@@ -218,7 +218,8 @@ class QvLuaClass {
     return *this;
   }
 
-  // A data member; a const one is read-only.
+  // A data member; a const one is read-only. A member of class type is handed out in place, the
+  // same userdata on every read through one userdata of the object.
   template <class C, class M>
   QvLuaClass& Attr(const char* name, M C::*field) {
     M T::*member = field;  // a base's member, seen from T

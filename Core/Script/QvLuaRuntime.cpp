@@ -95,8 +95,45 @@ int CallAccessor(lua_State* L, int nargs, int nresults) {
   return nresults;
 }
 
-// The upvalues of a class's __index and __newindex: its ".get" / ".set", ".fn" and the metatable.
-enum { UV_ACCESSORS = 1, UV_FN, UV_METATABLE };
+// The upvalues of a class's __index and __newindex: its ".get" / ".set", ".fn" and the metatable;
+// __index also carries the members table (see PushMembers).
+enum { UV_ACCESSORS = 1, UV_FN, UV_METATABLE, UV_MEMBERS };
+
+// Beside ".get" and ".fn", every class's __index keeps one table of both, so that a read costs a
+// single lookup: a method's function, an in-place getter's swig_lua_direct as a light userdata,
+// or false for any other getter. ".get" wins over ".fn" here as it does in the tables themselves.
+// Pushes the members table of the metatable at `metatable`, or nil when its __index is not ours.
+void PushMembers(lua_State* L, int metatable) {
+  lua_pushliteral(L, "__index");
+  lua_rawget(L, metatable);
+  if (lua_tocfunction(L, -1) == SWIG_Lua_class_get) {
+    lua_getupvalue(L, -1, UV_MEMBERS);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_remove(L, -2);
+}
+
+// members[name] = the value on top, for the metatable at `metatable`; a method never hides a
+// getter. Pops the value.
+void SetMember(lua_State* L, int metatable, const char* name, bool isMethod) {
+  metatable = lua_absindex(L, metatable);
+  PushMembers(L, metatable);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 2);
+    return;
+  }
+  lua_getfield(L, -1, name);
+  const bool keep = isMethod && !lua_isnil(L, -1) && !lua_isfunction(L, -1);
+  lua_pop(L, 1);
+  if (keep) {
+    lua_pop(L, 2);
+    return;
+  }
+  lua_insert(L, -2);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 1);
+}
 
 // Pushes the metatable's sub-table `name` (".get", ".set", ".fn"), raising when it is missing.
 // The metamethods of a class carry their own class's tables and need this only when called
@@ -230,11 +267,12 @@ void ResolveBases(swig_module_info* module, swig_lua_class* clss) {
   clss->bases[n] = nullptr;
 }
 
-void SetClassMetamethod(lua_State* L, const char* name, lua_CFunction fn, const char* accessors) {
+void SetClassMetamethod(lua_State* L, const char* name, lua_CFunction fn, const char* accessors, bool members) {
   lua_getfield(L, -1, accessors);
   lua_getfield(L, -2, ".fn");
   lua_pushvalue(L, -3);
-  lua_pushcclosure(L, fn, 3);
+  if (members) lua_newtable(L);
+  lua_pushcclosure(L, fn, members ? 4 : 3);
   RawSetField(L, name);
 }
 
@@ -264,8 +302,8 @@ void RegisterClass(lua_State* L, swig_lua_class* clss) {
   SetNewTable(L, ".get");
   SetNewTable(L, ".set");
   SetNewTable(L, ".fn");
-  SetClassMetamethod(L, "__index", SWIG_Lua_class_get, ".get");
-  SetClassMetamethod(L, "__newindex", SWIG_Lua_class_set, ".set");
+  SetClassMetamethod(L, "__index", SWIG_Lua_class_get, ".get", true);
+  SetClassMetamethod(L, "__newindex", SWIG_Lua_class_set, ".set", false);
   SetFunction(L, "__gc", SWIG_Lua_class_destruct);
   lua_pushvalue(L, -1);
   lua_setfield(L, -3, clss->name);
@@ -282,6 +320,11 @@ void AddClassVariable(lua_State* L, const char* name, lua_CFunction getFn, lua_C
   QV_ASSERT(lua_istable(L, -1));
   SetFunction(L, name, getFn, getData);
   lua_pop(L, 1);
+  if (getFn == SWIG_Lua_direct_call && getData)
+    lua_pushlightuserdata(L, const_cast<void*>(getData));
+  else
+    lua_pushboolean(L, 0);
+  SetMember(L, -2, name, false);
   if (setFn) {
     lua_getfield(L, -1, ".set");
     QV_ASSERT(lua_istable(L, -1));
@@ -420,6 +463,10 @@ int SWIG_Lua_ConvertPtr(lua_State* L, int index, void** ptr, swig_type_info* typ
     *ptr = nullptr;
     return 0;
   }
+  return SWIG_Lua_ConvertNode(node, ptr, type, flags);
+}
+
+int SWIG_Lua_ConvertNode(swig_lua_ud_node* node, void** ptr, swig_type_info* type, int flags) {
   if (node->lifetime && !node->own && !node->lifetime->alive(node)) return SWIG_DESTROYED;
   if (flags & SWIG_POINTER_DISOWN) node->own = 0;
   if (!type) {
@@ -482,7 +529,8 @@ int SWIG_Lua_direct_call(lua_State* L) {
   return n < 0 ? lua_error(L) : n;
 }
 
-int SWIG_Lua_class_get(lua_State* L) {
+// The full lookup, for keys the members table does not hold and for userdata of other classes.
+static int ClassGetSlow(lua_State* L) {
   if (lua_type(L, 1) != LUA_TUSERDATA) return Raise(L, "lua_isuserdata(L,-2)");
   lua_settop(L, 2);
   if (!lua_getmetatable(L, 1)) return Raise(L, "lua_istable(L,-1)");  // 3
@@ -515,6 +563,33 @@ int SWIG_Lua_class_get(lua_State* L) {
   }
   lua_settop(L, 2);
   return s_pfnFieldGet ? s_pfnFieldGet(L) : 0;
+}
+
+// The key is looked up once in the members table of the metatable whose __index this is: a
+// method comes back at once (it checks its arguments when called), an in-place getter runs at
+// once on the record of a typed userdata. Everything else takes the full lookup.
+int SWIG_Lua_class_get(lua_State* L) {
+  lua_pushvalue(L, 2);
+  lua_rawget(L, lua_upvalueindex(UV_MEMBERS));
+  switch (lua_type(L, -1)) {
+    case LUA_TFUNCTION: return 1;
+    case LUA_TLIGHTUSERDATA: {
+      swig_lua_ud_node* node = NodeAt(L, 1);
+      if (!node || !node->type) break;
+      const swig_lua_direct* direct = static_cast<const swig_lua_direct*>(lua_touserdata(L, -1));
+      int n;
+      if (direct->call_on) {
+        n = direct->call_on(L, direct, node);
+      } else {
+        lua_settop(L, 1);
+        n = direct->call(L, direct);
+      }
+      return n < 0 ? lua_error(L) : n;
+    }
+    default: break;
+  }
+  lua_pop(L, 1);
+  return ClassGetSlow(L);
 }
 
 int SWIG_Lua_class_set(lua_State* L) {
@@ -615,6 +690,16 @@ void SWIG_Lua_add_class_variable(lua_State* L, const char* name, lua_CFunction g
   AddClassVariable(L, name, getFn, setFn, nullptr, nullptr);
 }
 
+void SWIG_Lua_set_class_method(lua_State* L, const char* name) {
+  QV_ASSERT(lua_istable(L, -2));
+  lua_getfield(L, -2, ".fn");
+  QV_ASSERT(lua_istable(L, -1));
+  lua_pushvalue(L, -2);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 1);
+  SetMember(L, -2, name, true);
+}
+
 void SWIG_Lua_add_class_details(lua_State* L, swig_lua_class* clss) {
   for (swig_lua_class** base = clss->bases; base && *base; ++base) SWIG_Lua_add_class_details(L, *base);
   for (swig_lua_attribute* a = clss->attributes; a && a->name; ++a)
@@ -622,7 +707,11 @@ void SWIG_Lua_add_class_details(lua_State* L, swig_lua_class* clss) {
   if (!clss->methods) return;
   lua_getfield(L, -1, ".fn");
   QV_ASSERT(lua_istable(L, -1));
-  for (swig_lua_method* m = clss->methods; m->name; ++m) SetFunction(L, m->name, m->func, m->data);
+  for (swig_lua_method* m = clss->methods; m->name; ++m) {
+    SetFunction(L, m->name, m->func, m->data);
+    lua_getfield(L, -1, m->name);  // the same function: a read gives what ".fn" holds
+    SetMember(L, -3, m->name, true);
+  }
   lua_pop(L, 1);
   for (swig_lua_method* m = clss->methods; m->name; ++m)
     if (m->name[0] == '_' && m->name[1] == '_') SetFunction(L, m->name, m->func, m->data);

@@ -53,8 +53,12 @@ struct swig_lua_method {
 // SWIG_Lua_direct_call over one of these. The class metamethods call such accessors in place,
 // with only the userdata (and the value) on the stack; they return their result count, or a
 // negative number with the error message on top.
+struct swig_lua_ud_node;
 struct swig_lua_direct {
   int (*call)(lua_State* L, const swig_lua_direct* self);
+  // Null, or the same call for a userdata at index 1 whose record the caller has already found;
+  // nothing above index 1 is looked at. The class getter runs attribute getters this way.
+  int (*call_on)(lua_State* L, const swig_lua_direct* self, swig_lua_ud_node* node);
 };
 int SWIG_Lua_direct_call(lua_State* L);  // upvalue 1: the swig_lua_direct
 
@@ -145,6 +149,8 @@ enum { SWIG_POINTER_DISOWN = 1 };
 // object that no longer exists.
 enum { SWIG_DESTROYED = -2 };
 int SWIG_Lua_ConvertPtr(lua_State* L, int index, void** ptr, swig_type_info* type, int flags);
+// The same for a record already found (SWIG_Lua_GetNode).
+int SWIG_Lua_ConvertNode(swig_lua_ud_node* node, void** ptr, swig_type_info* type, int flags);
 void* SWIG_Lua_MustGetPtr(lua_State* L, int index, int argnum, const char* func_name);
 const char* SWIG_Lua_typename(lua_State* L, int index);
 bool SWIG_lua_isnilstring(lua_State* L, int index);
@@ -164,6 +170,9 @@ void SWIG_Lua_get_class_registry(lua_State* L);
 void SWIG_Lua_get_class_metatable(lua_State* L, const char* cname);
 void SWIG_Lua_add_class_variable(lua_State* L, const char* name, lua_CFunction getFn, lua_CFunction setFn);
 void SWIG_Lua_add_class_details(lua_State* L, swig_lua_class* clss);
+// Replaces or adds the method `name` of the class metatable below the function on top; pops the
+// function. Methods entered any other way after loading are not seen by every read.
+void SWIG_Lua_set_class_method(lua_State* L, const char* name);
 
 swig_module_info* SWIG_Lua_GetModule(lua_State* L);
 swig_type_info* SWIG_MangledTypeQueryModule(swig_module_info* start, swig_module_info* end, const char* name);

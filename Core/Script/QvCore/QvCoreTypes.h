@@ -205,17 +205,20 @@ int QvLuaCountAddRef(lua_State* L) {
 
 // Puts the guard above on Release and AddRef of a class of an open module (R: the class that
 // declares them); a derived class's metatable holds its own copies and needs the guard too.
+inline void QvLuaGuardMethod(lua_State* L, const char* name, lua_CFunction guard) {
+  lua_getfield(L, -1, ".fn");
+  lua_getfield(L, -1, name);
+  lua_remove(L, -2);
+  lua_pushcclosure(L, guard, 1);
+  SWIG_Lua_set_class_method(L, name);
+}
+
 template <class R>
 void QvLuaGuardRelease(lua_State* L, const char* className) {
   SWIG_Lua_get_class_metatable(L, className);
-  lua_getfield(L, -1, ".fn");
-  lua_getfield(L, -1, "Release");
-  lua_pushcclosure(L, &QvLuaReleaseAndForget<R>, 1);
-  lua_setfield(L, -2, "Release");
-  lua_getfield(L, -1, "AddRef");
-  lua_pushcclosure(L, &QvLuaCountAddRef<R>, 1);
-  lua_setfield(L, -2, "AddRef");
-  lua_pop(L, 2);
+  QvLuaGuardMethod(L, "Release", &QvLuaReleaseAndForget<R>);
+  QvLuaGuardMethod(L, "AddRef", &QvLuaCountAddRef<R>);
+  lua_pop(L, 1);
 }
 
 template <class R>

@@ -102,6 +102,7 @@ enum class QvLuaResult : unsigned char {
   Script,   // the value a registry reference holds (nil for none)
   Object,   // an engine object, pushed typed by its native class (PushScriptObject)
   Value,    // a value the call pushed on the calling state itself
+  Field,    // a value inside the object at argument 1, not owned: one userdata per owner userdata
 };
 
 // The state whose call is running the declared function, for the Value kinds; null outside.
@@ -133,6 +134,7 @@ struct QvLuaFunction : swig_lua_direct {
 // The call of every declared function (the descriptor is its swig_lua_direct), and the
 // dispatcher of overloaded ones (upvalue: the first form).
 int QvLuaInvoke(lua_State* L, const swig_lua_direct* self);
+int QvLuaInvokeOn(lua_State* L, const swig_lua_direct* self, swig_lua_ud_node* node);
 int QvLuaDispatch(lua_State* L);
 
 template <class F>
@@ -154,6 +156,8 @@ template <class C>
 struct QvLuaSelf;  // the object a method is called on
 template <class T>
 struct QvLuaOwned;  // a new value the script owns
+template <class M>
+struct QvLuaInPlace;  // a data member, handed out in place
 struct QvLuaScriptRef;
 
 template <class T>
@@ -162,6 +166,8 @@ template <class C>
 struct QvLuaIsMarker<QvLuaSelf<C>> : std::true_type {};
 template <class T>
 struct QvLuaIsMarker<QvLuaOwned<T>> : std::true_type {};
+template <class M>
+struct QvLuaIsMarker<QvLuaInPlace<M>> : std::true_type {};
 template <class T>
 struct QvLuaIsMarker<std::basic_string<T>> : std::true_type {};
 template <>
@@ -403,6 +409,20 @@ struct QvLuaRet<R, std::enable_if_t<kQvLuaClass<R> && !std::is_reference_v<R>>> 
   static void Keep(R&& r, QvLuaSlot& out) { out.p = new Class(std::move(r)); }
 };
 
+// A data member handed out in place. Its address is fixed for the owner's life, so the userdata
+// made for it the first time is kept with the owner's userdata and pushed again on every read.
+template <class M>
+struct QvLuaInPlace {
+  M* ptr;
+};
+template <class M>
+struct QvLuaRet<QvLuaInPlace<M>> {
+  using Class = typename QvLuaRet<M*>::Class;
+  static constexpr QvLuaResult kResult =
+      QvLuaRet<M*>::kResult == QvLuaResult::Ptr ? QvLuaResult::Field : QvLuaRet<M*>::kResult;
+  static void Keep(QvLuaInPlace<M> r, QvLuaSlot& out) { QvLuaRet<M*>::Keep(r.ptr, out); }
+};
+
 template <class T>
 struct QvLuaRet<QvLuaOwned<T>> {
   using Class = T;
@@ -483,12 +503,12 @@ using QvLuaFieldParam = std::conditional_t<std::is_class_v<M>, const M&, M>;
 
 template <class C, class M>
 struct QvLuaFieldGet {
-  using Result = QvLuaFieldResult<M>;
+  using Result = std::conditional_t<std::is_class_v<M>, QvLuaInPlace<M>, M>;
   using Params = QvLuaPack<QvLuaSelf<C>>;
   static constexpr bool kInPlace = std::is_class_v<M>;
   static Result Run(const QvLuaFunction& f, C& self) {
     if constexpr (std::is_class_v<M>)
-      return &(self.*QvLuaLoad<M C::*>(f));
+      return {&(self.*QvLuaLoad<M C::*>(f))};
     else
       return self.*QvLuaLoad<M C::*>(f);
   }

@@ -6,6 +6,8 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -195,3 +197,8 @@ void BM_DirectGL_BonePalette(benchmark::State& state) {
 BENCHMARK(BM_DirectGL_BonePalette);
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_BackEnd_SameBatch, BM_DirectGL_SameBatch);
+QV_BENCH_PAIR(BM_BackEnd_SameBatch, BM_UncachedGL_SameBatch);
+QV_BENCH_PAIR(BM_BackEnd_AlternatingBatches, BM_DirectGL_AlternatingBatches);
+QV_BENCH_PAIR(BM_BackEnd_BonePalette, BM_DirectGL_BonePalette);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ClientEngine/Render/RenderCommands.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -150,3 +151,6 @@ void BM_RingOwnTwoThreads(benchmark::State& state) {
 BENCHMARK(BM_RingOwnTwoThreads)->Arg(0)->Arg(kRenderCommandBatchSize)->UseRealTime();
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_CommandsInPlace, BM_DirectCalls);
+QV_BENCH_PAIR(BM_CommandsThroughRing, BM_DirectCalls);

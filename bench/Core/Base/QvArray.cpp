@@ -2,6 +2,8 @@
 // element and removing the front one.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <vector>
 
 #include "Core/Base/QvArray.h"
@@ -53,3 +55,6 @@ static void BM_Vector_EraseFront(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Vector_EraseFront)->Arg(1000);
+
+QV_BENCH_PAIR(BM_QvTArray_AddItem, BM_Vector_PushBack);
+QV_BENCH_PAIR(BM_QvTArray_RemoveFront, BM_Vector_EraseFront);

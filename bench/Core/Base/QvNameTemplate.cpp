@@ -1,7 +1,10 @@
 // Interning names in the engine's table against a std::unordered_map keyed by ASCII-folded
 // std::string, the plain way to get case-insensitive interning; and a lookup through a held name
-// against a lookup by a held key.
+// against a lookup by a held key and against holding a pointer into the map, which is what a
+// held name amounts to.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/QvBenchPairs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -138,6 +141,22 @@ void BM_LookupHeld_StdMap(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
 }
 
+// The map's own values, reached through pointers held into it (node-based maps keep them in place).
+void BM_LookupHeld_HeldPointer(benchmark::State& state) {
+  const std::vector<std::string> texts = MakeNames(size_t(state.range(0)), 3);
+  std::unordered_map<std::string, void*> map;
+  std::vector<void* const*> held;
+  for (const std::string& t : texts) {
+    std::string key = t;
+    for (char& c : key) c = char(AsciiToUpper(static_cast<unsigned char>(c)));
+    held.push_back(&map.emplace(key, &map).first->second);
+  }
+  for (auto _ : state) {
+    for (void* const* p : held) benchmark::DoNotOptimize(*p);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(held.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_InternHit_TName)->Arg(1000)->Arg(100000);
@@ -146,3 +165,9 @@ BENCHMARK(BM_InternMiss_TName)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_InternMiss_StdMap)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_LookupHeld_TName)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_LookupHeld_StdMap)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_LookupHeld_HeldPointer)->Arg(1000)->Arg(100000);
+
+QV_BENCH_PAIR(BM_InternHit_TName, BM_InternHit_StdMap);
+QV_BENCH_PAIR(BM_InternMiss_TName, BM_InternMiss_StdMap);
+QV_BENCH_PAIR(BM_LookupHeld_TName, BM_LookupHeld_StdMap);
+QV_BENCH_PAIR(BM_LookupHeld_TName, BM_LookupHeld_HeldPointer);

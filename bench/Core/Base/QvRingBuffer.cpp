@@ -3,6 +3,8 @@
 // commands (the usual locked queue).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -151,3 +153,6 @@ BENCHMARK_TEMPLATE(BM_MutexDequeTwoThreads, 64)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_MutexDequeTwoThreads, 256)->UseRealTime();
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_RingTwoThreads, BM_MemcpySameBytes);
+QV_BENCH_PAIR(BM_RingTwoThreads, BM_MutexDequeTwoThreads);

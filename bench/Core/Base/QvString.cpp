@@ -2,6 +2,8 @@
 // loop into std::u32string; and QvStringA as an ordered-map key against std::string.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -81,3 +83,6 @@ BENCHMARK_CAPTURE(BM_Utf8ToWide_QvStringW, cjk, CjkText());
 BENCHMARK_CAPTURE(BM_Utf8ToWide_Plain, cjk, CjkText());
 BENCHMARK_TEMPLATE(BM_MapKey, QvStringA);
 BENCHMARK_TEMPLATE(BM_MapKey, std::string);
+
+QV_BENCH_PAIR(BM_Utf8ToWide_QvStringW, BM_Utf8ToWide_Plain);
+QV_BENCH_PAIR(BM_MapKey<QvStringA>, BM_MapKey<std::string>);

@@ -1,6 +1,9 @@
 // The thread id every thread check asks for: the engine's per-thread cached kernel id beside the
 // raw system call it saves and pthread_self, the cheapest id the C library offers.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/QvBenchPairs.h"
+
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,3 +29,6 @@ BENCHMARK(BM_GettidSystemCall);
 BENCHMARK(BM_PthreadSelf);
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_CachedThreadID, BM_GettidSystemCall);
+QV_BENCH_PAIR(BM_CachedThreadID, BM_PthreadSelf);

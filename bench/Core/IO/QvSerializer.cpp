@@ -3,6 +3,8 @@
 // in nested blocks. Stream growth value by value is measured against std::vector.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cstring>
 #include <vector>
 
@@ -238,3 +240,11 @@ void BM_AppendSizePresizedMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendSizePresizedMemcpy)->Arg(1000)->Arg(10000)->Arg(100000);
 }  // namespace
+
+QV_BENCH_PAIR(BM_WriteMixed, BM_WriteMixedBaseline);
+QV_BENCH_PAIR(BM_ReadMixed, BM_ReadMixedBaseline);
+QV_BENCH_PAIR(BM_WriteFloatArray, BM_WriteFloatArrayBaseline);
+QV_BENCH_PAIR(BM_ReadFloatArray, BM_ReadFloatArrayBaseline);
+QV_BENCH_PAIR(BM_NestedBlocks, BM_NestedBlocksBaseline);
+QV_BENCH_PAIR(BM_AppendSize, BM_AppendSizeVectorInsert);
+QV_BENCH_PAIR(BM_AppendSize, BM_AppendSizePresizedMemcpy);

@@ -2,6 +2,8 @@
 // reciprocal square root, against the C library over 1M inputs.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -58,3 +60,7 @@ BENCHMARK(BM_ATan16Baseline);
 BENCHMARK(BM_InvSqrt);
 BENCHMARK(BM_InvSqrtBaseline);
 }  // namespace
+
+QV_BENCH_PAIR(BM_Sin16, BM_Sin16Baseline);
+QV_BENCH_PAIR(BM_ATan16, BM_ATan16Baseline);
+QV_BENCH_PAIR(BM_InvSqrt, BM_InvSqrtBaseline);

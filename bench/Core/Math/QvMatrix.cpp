@@ -4,6 +4,8 @@
 // centre/extent box transform.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -80,21 +82,23 @@ void BM_Matrix4Inverse(benchmark::State& state) {
 }
 BENCHMARK(BM_Matrix4Inverse);
 
-// The textbook adjugate: each cofactor a 3x3 determinant of the minor, gathered by loops.
-void InverseByMinors(const float* m, float* out) {
+// The textbook adjugate: each cofactor the 3x3 determinant of its minor, the minor's rows and
+// columns taken from a fixed table, so nothing branches but the singular test.
+void InverseByCofactors(const float* m, float* out) {
+  static const int kOthers[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+  static const float kSign[2] = {1, -1};
   float cof[16];
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 4; ++i) {
+    const float* r0 = m + kOthers[i][0] * 4;
+    const float* r1 = m + kOthers[i][1] * 4;
+    const float* r2 = m + kOthers[i][2] * 4;
     for (int j = 0; j < 4; ++j) {
-      float minor[9];
-      int n = 0;
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-          if (r != i && c != j) minor[n++] = m[r * 4 + c];
-      const float d = minor[0] * (minor[4] * minor[8] - minor[5] * minor[7]) -
-                      minor[1] * (minor[3] * minor[8] - minor[5] * minor[6]) +
-                      minor[2] * (minor[3] * minor[7] - minor[4] * minor[6]);
-      cof[i * 4 + j] = ((i + j) & 1) ? -d : d;
+      const int a = kOthers[j][0], b = kOthers[j][1], c = kOthers[j][2];
+      const float d = r0[a] * (r1[b] * r2[c] - r1[c] * r2[b]) - r0[b] * (r1[a] * r2[c] - r1[c] * r2[a]) +
+                      r0[c] * (r1[a] * r2[b] - r1[b] * r2[a]);
+      cof[i * 4 + j] = kSign[(i + j) & 1] * d;
     }
+  }
   const float det = m[0] * cof[0] + m[1] * cof[1] + m[2] * cof[2] + m[3] * cof[3];
   if (std::fabs(double(det)) < 1e-14) {
     std::memcpy(out, m, 64);
@@ -108,7 +112,7 @@ void InverseByMinors(const float* m, float* out) {
 void BM_Matrix4InverseBaseline(benchmark::State& state) {
   std::vector<float> in(kCount * 16), out(kCount * 16);
   for (int i = 0; i < kCount; ++i) std::memcpy(&in[i * 16], RandomPlacement()._v, 64);
-  Each(state, kCount, out.data(), [&](int i) { InverseByMinors(&in[i * 16], &out[i * 16]); });
+  Each(state, kCount, out.data(), [&](int i) { InverseByCofactors(&in[i * 16], &out[i * 16]); });
 }
 BENCHMARK(BM_Matrix4InverseBaseline);
 
@@ -358,3 +362,12 @@ void BM_TransformCoord(benchmark::State& state) {
 BENCHMARK(BM_TransformCoord)->Arg(0)->Arg(1);
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_Matrix4Multiply, BM_Matrix4MultiplyBaseline);
+QV_BENCH_PAIR(BM_Matrix4Inverse, BM_Matrix4InverseBaseline);
+QV_BENCH_PAIR(BM_QuatSlerp, BM_QuatSlerpBaseline);
+QV_BENCH_PAIR(BM_QuatTransformMultiply, BM_QuatTransformMultiplyBaseline);
+QV_BENCH_PAIR(BM_QuatTransformMultiply, BM_QuatTransformThroughMatrices);
+QV_BENCH_PAIR(BM_FrustumCull, BM_FrustumCullBaseline);
+QV_BENCH_PAIR(BM_FrustumCull, BM_FrustumCullSphereOnly);
+QV_BENCH_PAIR(BM_BoundsUpdate, BM_BoundsUpdateArvo);

@@ -3,6 +3,9 @@
 // in a prebuilt CSR array; and recording a reference and its release against a count and a
 // vector append each.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/QvBenchPairs.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -152,3 +155,6 @@ void BM_CollectAndReleaseRefBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_CollectAndReleaseRefBaseline);
 }  // namespace
+
+QV_BENCH_PAIR(BM_GC, BM_GCBaselineCsrWalk);
+QV_BENCH_PAIR(BM_CollectAndReleaseRef, BM_CollectAndReleaseRefBaseline);

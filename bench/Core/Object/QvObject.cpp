@@ -2,6 +2,8 @@
 // objects, finding a component by name, and ticking a scene of objects with components.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -135,3 +137,7 @@ void BM_PlainVirtualTickScene(benchmark::State& state) {
 BENCHMARK(BM_PlainVirtualTickScene)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_CreateDestroyObject, BM_NewDeletePlainObject);
+QV_BENCH_PAIR(BM_FindComponent, BM_UnorderedMapFindComponent);
+QV_BENCH_PAIR(BM_TickScene, BM_PlainVirtualTickScene);

@@ -4,6 +4,8 @@
 // for records.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -215,3 +217,8 @@ void BM_RecordsByHandBaseline(benchmark::State& state) {
 BENCHMARK(BM_RecordsByHandBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_PropertyByName, BM_PropertyByMapBaseline);
+QV_BENCH_PAIR(BM_PropertyByName, BM_PropertyDirectBaseline);
+QV_BENCH_PAIR(BM_ListAppend, BM_ListAppendVectorBaseline);
+QV_BENCH_PAIR(BM_RecordsWriteRead, BM_RecordsByHandBaseline);

@@ -2,6 +2,8 @@
 // beside the same two method calls made with the raw Lua API on the same instances.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -85,3 +87,5 @@ void BM_RawExitAndEnterCalls(benchmark::State& state) {
 BENCHMARK(BM_RawExitAndEnterCalls);
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_ExecuteCmdRoundTrip, BM_RawExitAndEnterCalls);

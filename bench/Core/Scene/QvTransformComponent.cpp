@@ -5,6 +5,8 @@
 // the shorter of its two cycle-check walks.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cmath>
 #include <vector>
 
@@ -178,3 +180,6 @@ void BM_BuildAndTearDownPlainChain(benchmark::State& state) {
 BENCHMARK(BM_BuildAndTearDownPlainChain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_TickTransformTree, BM_ComposePlacementArrays);
+QV_BENCH_PAIR(BM_AttachSiblings, BM_PrependPlainSiblings);

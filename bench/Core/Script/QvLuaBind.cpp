@@ -1,9 +1,12 @@
 // Script calls through the binding runtime beside the same work done the plain way in the same
-// Lua state: a bound method call against a raw lua_CFunction on an inline userdata, an attribute
+// Lua state: a bound method call against a raw lua_CFunction on an inline userdata (unchecked,
+// and checked with luaL_checkudata on both operands as a careful hand binding does), an attribute
 // read against a plain table field and against a raw __index function, an owned value result
 // against a userdata holding the struct inline, a conversion through a 30-class hierarchy against
 // direct type equality, and do_func against a cached function reference.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/QvBenchPairs.h"
 
 #include <cstdio>
 #include <new>
@@ -92,6 +95,25 @@ int RawAdd(lua_State* L) {
   return 1;
 }
 
+bench::Vec3* CheckedVec(lua_State* L, int index) {
+  return static_cast<bench::Vec3*>(luaL_checkudata(L, index, "CheckedVec3"));
+}
+
+void PushChecked(lua_State* L, const bench::Vec3& v) {
+  new (lua_newuserdata(L, sizeof(bench::Vec3))) bench::Vec3(v);
+  luaL_setmetatable(L, "CheckedVec3");
+}
+
+int CheckedDot(lua_State* L) {
+  lua_pushnumber(L, CheckedVec(L, 1)->Dot(*CheckedVec(L, 2)));
+  return 1;
+}
+
+int CheckedAdd(lua_State* L) {
+  PushChecked(L, *CheckedVec(L, 1) + *CheckedVec(L, 2));
+  return 1;
+}
+
 // A raw __index for the attribute read: the key compared by hand.
 int RawIndex(lua_State* L) {
   const char* key = lua_tostring(L, 2);
@@ -125,6 +147,7 @@ void OpenLevels(lua_State* L) {
 const char kScript[] = R"(
   bv, bw = Bound.Vec3(1, 2, 3), Bound.Vec3(4, 5, 6)
   rv, rw = RawVec3(1, 2, 3), RawVec3(4, 5, 6)
+  cv, cw = CheckedVec3(1, 2, 3), CheckedVec3(4, 5, 6)
   tv = {x = 1, y = 2, z = 3}
   iv = RawIndexed(1, 2, 3)
   function dot(n, v, w) local s = 0 for i = 1, n do s = s + v:Dot(w) end return s end
@@ -150,6 +173,19 @@ class Engine {
     lua_setfield(L, -2, "__add");
     lua_pop(L, 1);
     lua_register(L, "RawVec3", RawNew);
+    luaL_newmetatable(L, "CheckedVec3");
+    lua_newtable(L);
+    lua_pushcfunction(L, CheckedDot);
+    lua_setfield(L, -2, "Dot");
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, CheckedAdd);
+    lua_setfield(L, -2, "__add");
+    lua_pop(L, 1);
+    lua_register(L, "CheckedVec3", [](lua_State* S) {
+      RawNew(S);
+      luaL_setmetatable(S, "CheckedVec3");
+      return 1;
+    });
     luaL_newmetatable(L, "RawIndexedVec3");
     lua_pushcfunction(L, RawIndex);
     lua_setfield(L, -2, "__index");
@@ -186,11 +222,13 @@ class Engine {
 
 void BM_MethodCall_Bound(benchmark::State& state) { Engine().Loop(state, "dot", "bv", "bw"); }
 void BM_MethodCall_Raw(benchmark::State& state) { Engine().Loop(state, "dot", "rv", "rw"); }
+void BM_MethodCall_RawChecked(benchmark::State& state) { Engine().Loop(state, "dot", "cv", "cw"); }
 void BM_AttributeRead_Bound(benchmark::State& state) { Engine().Loop(state, "field", "bv", nullptr); }
 void BM_AttributeRead_TableField(benchmark::State& state) { Engine().Loop(state, "field", "tv", nullptr); }
 void BM_AttributeRead_RawIndex(benchmark::State& state) { Engine().Loop(state, "field", "iv", nullptr); }
 void BM_OwnedResult_Bound(benchmark::State& state) { Engine().Loop(state, "add", "bv", "bw"); }
 void BM_OwnedResult_RawUserdata(benchmark::State& state) { Engine().Loop(state, "add", "rv", "rw"); }
+void BM_OwnedResult_RawChecked(benchmark::State& state) { Engine().Loop(state, "add", "cv", "cw"); }
 
 // Converting a userdata of the deepest class against the root type: its cast list holds all 30
 // classes, and the entry used last moves to the front.
@@ -242,12 +280,23 @@ void BM_DoFunc_CachedReference(benchmark::State& state) {
 
 BENCHMARK(BM_MethodCall_Bound);
 BENCHMARK(BM_MethodCall_Raw);
+BENCHMARK(BM_MethodCall_RawChecked);
 BENCHMARK(BM_AttributeRead_Bound);
 BENCHMARK(BM_AttributeRead_TableField);
 BENCHMARK(BM_AttributeRead_RawIndex);
 BENCHMARK(BM_OwnedResult_Bound);
 BENCHMARK(BM_OwnedResult_RawUserdata);
+BENCHMARK(BM_OwnedResult_RawChecked);
 BENCHMARK(BM_ConvertPtr_Deepest);
 BENCHMARK(BM_ConvertPtr_DirectTypeEquality);
 BENCHMARK(BM_DoFunc_ByName);
 BENCHMARK(BM_DoFunc_CachedReference);
+
+QV_BENCH_PAIR(BM_MethodCall_Bound, BM_MethodCall_Raw);
+QV_BENCH_PAIR(BM_MethodCall_Bound, BM_MethodCall_RawChecked);
+QV_BENCH_PAIR(BM_AttributeRead_Bound, BM_AttributeRead_RawIndex);
+QV_BENCH_PAIR(BM_AttributeRead_Bound, BM_AttributeRead_TableField);
+QV_BENCH_PAIR(BM_OwnedResult_Bound, BM_OwnedResult_RawUserdata);
+QV_BENCH_PAIR(BM_OwnedResult_Bound, BM_OwnedResult_RawChecked);
+QV_BENCH_PAIR(BM_ConvertPtr_Deepest, BM_ConvertPtr_DirectTypeEquality);
+QV_BENCH_PAIR(BM_DoFunc_ByName, BM_DoFunc_CachedReference);

@@ -4,6 +4,8 @@
 // 10,000-entry table in the Lua-text form against a plain lua_next writer without its guards.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -199,3 +201,7 @@ void BM_SaveTablePlain(benchmark::State& state) {
 BENCHMARK(BM_SaveTablePlain);
 
 }  // namespace
+
+QV_BENCH_PAIR(BM_ScriptComponentTick, BM_LuaLoopTick);
+QV_BENCH_PAIR(BM_InstanceFromText, BM_InstanceDeepCopy);
+QV_BENCH_PAIR(BM_SaveTable, BM_SaveTablePlain);

@@ -144,6 +144,9 @@ TEST_F(BindingRuntime, DerivedObjectsReachBaseMembersThroughFlattening) {
             "dd274toy::TDerived *|TDerived *");
   EXPECT_EQ(Eval("return A.CreateTObj('o'):Kind()"), "1");
   EXPECT_EQ(Eval("local ok, e = pcall(function() return A.CreateTObj('o'):Scale(1) end) return ok"), "false");
+  // A method read gives the very function ".fn" holds.
+  EXPECT_EQ(Eval("local d = A.CreateTDerived('dd') return rawequal(d.GetName, getmetatable(d)['.fn'].GetName)"),
+            "true");
 
   // Entries added to a base after loading do not reach derived metatables.
   {
@@ -168,6 +171,12 @@ TEST_F(BindingRuntime, AttributesOfClassTypeAreSharedInPlace) {
             "5TVec *|toy::TVec *|QvTVec *");
   EXPECT_EQ(Eval("d.pos = A.TVec(1, 2, 3) return d.pos.z"), "3");
   EXPECT_EQ(Eval("local o = A.CreateTObj('o') o.slot = 99 return o.slot ~= 99"), "true");  // read-only: dropped
+  // One userdata per owner userdata and member, read after read, also across a collection.
+  EXPECT_EQ(Eval("local p = d.pos collectgarbage() return rawequal(p, d.pos)"), "true");
+  EXPECT_EQ(Eval("local e = A.CreateTDerived('e') return tostring(rawequal(d.pos, e.pos)) .. e.pos.z"), "false0");
+  // A destroyed owner raises before anything it handed out is used again.
+  EXPECT_EQ(Eval("local p = d.pos A.DestroyTObj(d) local ok, e = pcall(function() return d.pos end) return e"),
+            "Error in TDerived_pos_get (arg 1), object has been destroyed");
 }
 
 TEST_F(BindingRuntime, ModuleVariablesAndRawEntries) {

@@ -4,6 +4,8 @@
 // and one object-system start and stop beside a bare Lua state opened and closed.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QvBenchPairs.h"
+
 #include <chrono>
 #include <new>
 
@@ -142,3 +144,9 @@ BENCHMARK(BM_PlainTableChain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QvCoreOverloadedLerp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QvCoreSingleFormATan2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectSystemStop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+QV_BENCH_PAIR(BM_ObjectSystemStart, BM_BareLuaStateOpenClose);
+QV_BENCH_PAIR(BM_QvCoreGetTime, BM_RawGetTime);
+QV_BENCH_PAIR(BM_QvCoreVec3Add, BM_RawVec3Add);
+QV_BENCH_PAIR(BM_QvCoreAttributeChain, BM_PlainTableChain);
+QV_BENCH_PAIR(BM_QvCoreOverloadedLerp, BM_QvCoreSingleFormATan2);
