@@ -86,6 +86,13 @@ QvProperty* OwnProperty(const std::vector<QvProperty*>& list, const TName& name)
   return nullptr;
 }
 
+// The root's parent is the empty name: a class under it would become every root's parent.
+bool NameTakesAClass(const TName& name) {
+  if (name.IsValid()) return true;
+  WriteLog("CoreError", "Cann't create a class without a name");
+  return false;
+}
+
 bool FlagInRange(int flag) {
   if (flag >= 0 && flag < MAX_OVERWRITE_FUNCTION) return true;
   WriteLog("CoreError", "Script function flag [%d] is out of range", flag);
@@ -122,6 +129,7 @@ QvClass* QvClass::InitMetaClassObject() {
 
 QvClass* QvClass::CreateNativeClassObject(const TName& name, const TName& parentName, ConstructFn construct) {
   InitMetaClassObject();
+  if (!NameTakesAClass(name)) return nullptr;
   if (QvObject* pClass = FindObject(name)) {
     QV_ASSERT(pClass->GetName() == QvClass::StaticGetNativeClassName());
     return static_cast<QvClass*>(pClass);
@@ -140,6 +148,7 @@ QvClass* QvClass::CreateNativeClassObject(const TName& name, const TName& parent
 
 QvClass* QvClass::CreateClassObject(const TName& name, const TName& parentName) {
   InitMetaClassObject();
+  if (!NameTakesAClass(name)) return nullptr;
   if (QvObject* existing = FindObject(name)) {
     if (IsClassObject(existing)) return static_cast<QvClass*>(existing);
     WriteLog("CoreError", "Cann't create class [%s]: an object that is not a class has that name", name.GetString());
@@ -171,9 +180,10 @@ void QvClass::SetParent(const TName& parentName) {
   std::vector<QvObject*> instances;
   ForEachInstance(this, [&](QvObject* object) { instances.push_back(object); });
   // Objects reach their native members through their class's chain: it must keep their native
-  // class in it.
+  // class in it, and no native class below theirs, whose members lie past their end.
+  const QvClass* native = parent->GetNativeAncestor();
   for (const QvObject* object : instances) {
-    if (!parent->Is(object->GetNativeClass())) {
+    if (native != object->GetNativeClass()) {
       WriteLog("CoreError", "Class [%s] cann't derive from [%s]: it has objects of [%s]", GetName().GetString(),
                parentName.GetString(), object->GetNativeClassName().GetString());
       return;
@@ -496,9 +506,14 @@ QV_DEFAULT_ACCESSORS(TName, "QvNameProperty")
 #undef QV_DEFAULT_PARAM
 #undef QV_DEFAULT_ACCESSORS
 
-QvObject* QvClass::ConstructObject() {
-  QvClass* native = this;
+QvClass* QvClass::GetNativeAncestor() const {
+  const QvClass* native = this;
   while (native && !native->m_bNative) native = native->GetParent();
+  return const_cast<QvClass*>(native);
+}
+
+QvObject* QvClass::ConstructObject() {
+  QvClass* native = GetNativeAncestor();
   if (!native || !native->m_pfnCons) return nullptr;
   QvObject* object = native->m_pfnCons();
   object->InitNativeComponents();

@@ -53,6 +53,8 @@ class QvClass : public QvObject {
   bool Is(const TName& name) const;
   bool Is(const QvClass* pParent) const;
   bool IsNative() const { return m_bNative; }
+  // The nearest native class on the way up from this class (this class when native), or null.
+  QvClass* GetNativeAncestor() const;
   void BindConstruct(ConstructFn construct);
 
   // Properties.

@@ -104,7 +104,10 @@ void QvObject::ForgetRegistration() {
 }
 
 void QvObject::BindClass(QvClass* pClass) {
-  if (!pClass || pClass->IsNative() || !pClass->Is(GetNativeClass())) return;
+  // Native properties are members at fixed offsets: the class's native ancestor must be the
+  // object's own native class, not one above it (its members would be missed) or below it
+  // (they would lie past the object's end).
+  if (!pClass || pClass->IsNative() || pClass->GetNativeAncestor() != GetNativeClass()) return;
   if (m_pClass) m_pClass->ClearPropertyValues(this);
   m_pClass = pClass;
   pClass->InitPropertyValues(this);
@@ -230,6 +233,8 @@ QvObject* CreateObject(const TName& className, const TName& scriptClassName) {
 }
 
 QvClass* FindClass(const TName& nClassName) {
+  // The empty name ends every walk up the class tree: the root's parent is that name.
+  if (!nClassName.IsValid()) return nullptr;
   QvObject* pClassObj = RegisteredObject(nClassName);
   // Any object can be registered (and renamed since); only a class object answers as a class.
   if (!pClassObj || !(pClassObj->GetNativeClassName() == QvClass::StaticGetNativeClassName())) return nullptr;

@@ -114,6 +114,33 @@ TEST_F(QvClassTest, ReparentingKeepsInstancesOnTheirNativeClass) {
   EXPECT_EQ(empty->GetParent(), QvComponent::StaticGetNativeClass());
 }
 
+// A class over a larger native class would have its native members written past the object.
+TEST_F(QvClassTest, ClassesOverALargerNativeClassAreRefused) {
+  QvObject* plain = CreateObject("QvObject");
+  plain->BindClass(Script("Wide", "TestObject"));
+  EXPECT_EQ(plain->GetClass(), nullptr);
+  QvClass* narrow = Script("Narrow", "QvObject");
+  narrow->ConstructObject();
+  testing::internal::CaptureStdout();
+  narrow->SetParent("TestObject");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[CoreError] Class [Narrow] cann't derive from [TestObject]: it has objects of [QvObject]\n");
+  EXPECT_EQ(narrow->GetParent(), QvObject::StaticGetNativeClass());
+  plain->BindClass(narrow);
+  EXPECT_EQ(plain->GetClass(), narrow);
+}
+
+TEST_F(QvClassTest, ClassWithoutANameIsRefused) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Script("", "QvObject"), nullptr);
+  EXPECT_EQ(QvClass::CreateClassObject(TName(static_cast<const char*>(nullptr)), "QvObject"), nullptr);
+  EXPECT_EQ(QvClass::CreateNativeClassObject(TName(), "QvObject", &TestObject::Construct), nullptr);
+  const std::string refused = "[CoreError] Cann't create a class without a name\n";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), refused + refused + refused);
+  ASSERT_EQ(FindClass(TName()), nullptr);
+  EXPECT_FALSE(FindClass("QvObject")->Is(TName("X")));
+}
+
 TEST_F(QvClassTest, FindClassAnswersOnlyForClassObjects) {
   QvObject* plain = CreateObject("QvObject");
   plain->SetName("Plain");
