@@ -98,7 +98,7 @@ enum class QvLuaResult : unsigned char {
   Owned,    // a new heap value the script owns
   Script,   // the value a registry reference holds (nil for none)
   Object,   // an engine object, pushed typed by its native class (PushScriptObject)
-  Value,    // a value the call pushed on the calling state itself
+  Value,    // values the call pushed on the calling state itself: one, or the count in the result slot
 };
 
 // The state whose call is running the declared function, for the Value kinds; null outside.

@@ -162,6 +162,19 @@ TEST_F(QvCoreModule, VectorsMatricesAndPlacementsComputeThroughTheModule) {
             "64 3.1415926535898 325 325");
 }
 
+// Lua hands a unary metamethod its operand twice; out parameters come back as results.
+TEST_F(QvCoreModule, UnaryMinusAndOutParametersTakeWhatLuaPasses) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"local v = -C.Vec2(1, -2) return v.x .. ' ' .. v.y", "-1 2"},
+      {"local v = -C.Vec3(1, -2, 3) return v.x .. ' ' .. v.y .. ' ' .. v.z", "-1 2 -3"},
+      {"local q = -C.Quat(1, 2, 3, 4) return q.x + q.y + q.z + q.w", "-10"},
+      {"local s, c = C.SinCos(0) return s .. ' ' .. c", "0 1"},
+      {"local s, c = C.SinCos(math.pi / 2, 7, 7) return string.format('%.3f %.3f', s, math.abs(c))", "1.000 0.000"},
+      {"return select('#', C.SinCos(1))", "2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.first), c.second) << c.first;
+}
+
 TEST_F(QvCoreModule, ConstantsReachScriptsAsCopiesAndWritableVariablesAsViews) {
   EXPECT_EQ(Eval("C.Vec3_ZERO = C.Vec3(1, 1, 1)"), "error: This variable is immutable");
   EXPECT_EQ(Eval("local p = C.Vec3_ZERO p.x = 1 p:MakeCeil(C.Vec3(9, 9, 9)) return C.Vec3_ZERO.x"), "0");
