@@ -11,7 +11,10 @@
 
 namespace nsQV {
 
-MemBuffer::MemBuffer(uint32_t size) { Reallocate(size); }
+MemBuffer::MemBuffer(uint32_t size) {
+  const bool allocated = Reallocate(size);
+  QV_ASSERT(allocated);
+}
 
 void MemBuffer::Release() {
   std::free(m_pBuffer);
@@ -19,25 +22,34 @@ void MemBuffer::Release() {
   m_nSize = m_nUsedSize = 0;
 }
 
-void MemBuffer::Reallocate(uint32_t size) {
-  if (size == 0) return;
+bool MemBuffer::Reallocate(uint32_t size) {
+  if (size == 0) return true;
   auto* buffer = static_cast<unsigned char*>(std::realloc(m_pBuffer, size));
-  QV_ASSERT(buffer);
+  if (!buffer) return false;
   m_pBuffer = buffer;
   m_nSize = size;
+  return true;
+}
+
+bool MemBuffer::TryExpand(uint32_t n) {
+  if (m_nSize - m_nUsedSize >= n) return true;
+  if (uint64_t(m_nUsedSize) + n > UINT32_MAX || !Reallocate(m_nUsedSize + n)) return false;
+  std::memset(m_pBuffer + m_nUsedSize, 0, n);
+  return true;
 }
 
 void MemBuffer::Grow(uint32_t n) {
-  QV_ASSERT(uint64_t(m_nUsedSize) + n <= UINT32_MAX);
-  Reallocate(m_nUsedSize + n);
-  std::memset(m_pBuffer + m_nUsedSize, 0, n);
+  const bool grown = TryExpand(n);
+  QV_ASSERT(grown);
 }
 
 void MemBuffer::GrowGeometric(uint32_t n) {
   const uint64_t need = uint64_t(m_nUsedSize) + n;
   QV_ASSERT(need <= UINT32_MAX);
   const uint32_t old = m_nSize;
-  Reallocate(uint32_t(std::min<uint64_t>(std::max<uint64_t>({need, uint64_t(m_nSize) * 2, 16}), UINT32_MAX)));
+  const bool grown =
+      Reallocate(uint32_t(std::min<uint64_t>(std::max<uint64_t>({need, uint64_t(m_nSize) * 2, 16}), UINT32_MAX)));
+  QV_ASSERT(grown);
   std::memset(m_pBuffer + old, 0, m_nSize - old);
 }
 

@@ -38,6 +38,9 @@ struct MemBuffer {
     m_nUsedSize += n;
     return bytes;
   }
+  // Expand for a size that comes from outside: false, with nothing changed, when the buffer
+  // cannot hold n more bytes or the memory is not there.
+  bool TryExpand(uint32_t n);
   // Room for n more bytes, growing geometrically: for appending item by item.
   void Reserve(uint32_t n) {
     if (m_nSize - m_nUsedSize < n) GrowGeometric(n);
@@ -48,7 +51,7 @@ struct MemBuffer {
   uint32_t m_nUsedSize = 0;
 
  private:
-  void Reallocate(uint32_t size);
+  bool Reallocate(uint32_t size);
   void Grow(uint32_t n);
   void GrowGeometric(uint32_t n);
 };

@@ -380,6 +380,10 @@ TEST_F(QvCoreModule, BadCallsRaiseTheRuntimeMessages) {
       {"C.Vec3(1, 2, 3):Dot(C.Vec2(1, 2))",
        "Error in Vec3_Dot (arg 2), expected 'Vec3 *|nsQV::Vec3 *|QvVec3 *' got 'Vec2 *|nsQV::Vec2 *|QvVec2 *'"},
       {"C.SetFrameRate('fast')", "Error in nsQV::SetFrameRate (arg 1), expected 'QvUInt' got 'string'"},
+      {"local m = C.MemBuffer(0) m:ReqestBuffer(16) m:Expand(2^32 - 1)",
+       "Error in nsQV::MemBuffer::Expand (C++ exception: cannot add 4294967295 bytes to a buffer of 16 used bytes)"},
+      {"local m = C.MemBuffer(0) m:ReqestBuffer(8) m:ReqestBuffer(2^32 - 8)",
+       "Error in nsQV::MemBuffer::ReqestBuffer (C++ exception: cannot add 4294967288 bytes to a buffer of 8 used bytes)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(c.code), std::string("error: ") + c.message) << c.code;
   std::string overload = Eval("C.Lerp('a', 'b')");
