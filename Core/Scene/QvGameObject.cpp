@@ -22,13 +22,7 @@ void QvStateComponent::RegisteProperties() {}
 
 int QvStateComponent::Create(const char* text) {
   const int instance = QvScriptComponent::Create(text);
-  lua_State* L = g_pScriptEngine ? g_pScriptEngine->Runtime() : nullptr;
-  if (L && m_nScript != InvalidScriptObj) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nScript);
-    PushScriptObject(L, this);
-    lua_setfield(L, -2, "stateObject");
-    lua_pop(L, 1);
-  }
+  if (m_nScript != InvalidScriptObj) SetEngineField(m_nScript, "stateObject", this);
   return instance;
 }
 

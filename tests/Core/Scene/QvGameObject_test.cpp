@@ -134,6 +134,18 @@ TEST_F(GameObjectTest, InstancesKnowTheirStateAndGameObjectAndShareTheMainTable)
   EXPECT_EQ(OnInstance(idle->GetScript(), "return self.stateObject:GetName()"), "Idle");
 }
 
+// The engine's own fields go in raw: a class's __newindex would raise outside a protected call.
+TEST_F(GameObjectTest, EngineFieldsPassByAClassThatRefusesNewFields) {
+  ASSERT_TRUE(DefineClass("Sealed", StateClass("Sealed", "function Sealed.__newindex(t, k) error('sealed ' .. k) end")));
+  QvGameObject* go = NewGameObject();
+  ASSERT_TRUE(go->AddState("Sealed"));
+  EXPECT_EQ(OnInstance(go->GetScript(), "return self.stateObject:GetName() .. ' ' .. self.gameObject:GetName()"),
+            "Sealed Hero");
+  // A script's own writes still meet the class's rule.
+  EXPECT_NE(OnInstance(go->GetScript(), "local ok, e = pcall(function() self.mood = 1 end) return e").find("sealed mood"),
+            std::string::npos);
+}
+
 TEST_F(GameObjectTest, CommandsWithoutAMatchingStateSendNothingAndReleaseTheArgument) {
   QvGameObject* empty = NewGameObject("Empty");
   EXPECT_EQ(empty->GetCurState(), nullptr);
