@@ -63,10 +63,17 @@ void QvGameObject::RegisteProperties() {}
 void QvGameObject::SetCurState(QvStateComponent* state) {
   m_pCurState = state;
   m_CurStateName = state ? state->GetName() : TName::INVALID;
+  m_uCurStateSlot = state ? state->GetIndex() : INVALID_INDEX;
+  m_uCurStateSerial = state ? state->GetSerial() : 0;
 }
 
 QvStateComponent* QvGameObject::GetCurState() {
-  if (m_pCurState && FindComponent(m_CurStateName) != m_pCurState) SetCurState(nullptr);
+  if (!m_pCurState) return nullptr;
+  // Found under its name, the pointer is a live component, whose identity can be read.
+  const QvComponent* found = FindComponent(m_CurStateName);
+  if (found != m_pCurState || found->GetIndex() != m_uCurStateSlot || found->GetSerial() != m_uCurStateSerial) {
+    SetCurState(nullptr);
+  }
   return m_pCurState;
 }
 

@@ -228,6 +228,17 @@ TEST_F(GameObjectTest, RemovedCurrentStatesAreDroppedSafely) {
   EXPECT_EQ(Events(), "Idle.Enter(nil) Idle.Create Idle.Destroy");
 }
 
+// Destroyed at once and added again, a state may come back at its old address: it is a new
+// state all the same, and becomes current through "Enter".
+TEST_F(GameObjectTest, AStateAddedAgainUnderItsNameIsEnteredAgain) {
+  QvGameObject* go = NewGameObject();
+  ASSERT_TRUE(go->AddState("Idle"));
+  go->RemoveObjectComponent("Idle");
+  ASSERT_TRUE(go->AddState("Idle"));
+  EXPECT_EQ(Events(), "Idle.Enter(nil) Idle.Destroy Idle.Enter(nil)");
+  EXPECT_TRUE(go->IsCurState("Idle"));
+}
+
 TEST_F(GameObjectTest, AnExitHandlerThatRemovesTheTargetOrTheGameObjectEndsTheCommand) {
   ASSERT_TRUE(DefineClass("Leave", StateClass("Leave", "function Leave:Exit() Remove() end")));
   static QvGameObject* s_pGameObject;
