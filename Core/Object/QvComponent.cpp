@@ -82,6 +82,7 @@ void QvComponent::Detach() {
     m_pOwner->m_lComponents.RemoveItem(this);
     m_pOwner->m_lRegistered.RemoveItem(this);
     m_pOwner = nullptr;
+    OnOwnerLeft();
   }
   if (m_bInMap) {
     EraseMapEntry(m_uMapKey, this);
