@@ -86,8 +86,10 @@ int InitScriptHook(QvComponent* component, const char* className) {
 }  // namespace
 
 void QvLuaClassInfoResponsor::Publish(QvClass* pClass, const char* name, lua_CFunction get, lua_CFunction set) {
-  QvClass* native = pClass;
-  while (native && !native->IsNative()) native = native->GetParent();
+  // The metatable the class's objects are pushed with: that of the nearest native class with a
+  // binding type, as PushObject picks it.
+  QvClass* native = pClass->GetNativeAncestor();
+  while (native && !BindingType(native)) native = native->GetParent();
   QvClass* root = QvObject::StaticGetNativeClass();
   QvClass* targets[] = {root, native != root ? native : nullptr};
   for (QvClass* target : targets) {

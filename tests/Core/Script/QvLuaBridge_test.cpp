@@ -148,6 +148,14 @@ TEST_F(QvLuaBridgeTest, AFieldNameSharedByTwoClassesKeepsEachType) {
   EXPECT_EQ(hp, 5);
 }
 
+// TestComp has no binding type: its objects are pushed as QvComponent, whose metatable gets the field.
+TEST_F(QvLuaBridgeTest, FieldsOfAClassOverANativeClassWithoutABindingType) {
+  ASSERT_NE(CreateClassObject("Spark", "TestComp"), nullptr);
+  ASSERT_TRUE(AddClassDynamicProperty("Spark", "hp", "int", 1, "Base", 7));
+  SetGlobalObject("s", CreateObject("Spark"));
+  EXPECT_EQ(Lua("s.hp = 5 return s.hp"), "5");
+}
+
 TEST_F(QvLuaBridgeTest, AccessorsReachOnlyTheTwoMetatables) {
   NewBlade("sword");
   SetGlobalObject("asObject", CreateObject("QvObject"));
