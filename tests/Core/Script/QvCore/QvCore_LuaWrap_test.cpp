@@ -221,9 +221,9 @@ TEST_F(QvCoreModule, ReferenceCountsSurviveCollectionInAnyOrder) {
   EXPECT_EQ(Eval("local r = C.QvRefObject() holder = C.QvAutoRefObject(r) r = nil collectgarbage() collectgarbage()"
                  " return holder._refObj:GetRefCount()"),
             "0");
-  EXPECT_EQ(Eval("local before = holder._refObj holder._refObj = C.QvRefObject()"
-                 " return swig_equals(before, holder._refObj)"),
-            "true");
+  EXPECT_EQ(Eval("local before = holder._refObj local ok = pcall(function() holder._refObj = C.QvRefObject() end)"
+                 " return tostring(ok) .. ' ' .. tostring(swig_equals(before, holder._refObj))"),
+            "false true");
   EXPECT_EQ(Eval("holder = nil collectgarbage() collectgarbage() return 'ok'"), "ok");
   // A Release that frees the value empties the userdata: collecting it frees nothing again.
   EXPECT_EQ(Eval("local r = C.QvRefObject() r:Release() local ok, err = pcall(r.GetRefCount, r)"
@@ -386,6 +386,16 @@ TEST_F(QvCoreModule, BadCallsRaiseTheRuntimeMessages) {
        "Error in nsQV::MemBuffer::ReqestBuffer (C++ exception: cannot add 4294967288 bytes to a buffer of 8 used bytes)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(c.code), std::string("error: ") + c.message) << c.code;
+  // The engine's own links are read-only: a write is an error, not a silent no-op.
+  const char* const links[] = {"o.m_pClass = nil",         "o.m_uIndex = 3",       "o.m_ppValues = nil",
+                               "o.m_lComponents = nil",    "k.m_strParent = nil", "n.m_nHashPos = 0",
+                               "n:GetHashEntity().keystring = nil", "n:GetHashEntity().pObj = o"};
+  for (const char* write : links) {
+    const std::string code = std::string("local o = C.FindClass('QvObject') local k = o local n = o:GetName() ") + write;
+    std::string attribute = std::string(write).substr(std::string(write).rfind('.') + 1);
+    attribute.resize(attribute.find(' '));
+    EXPECT_EQ(Eval(code), "error: Attribute [" + attribute + "] is read-only") << write;
+  }
   std::string overload = Eval("C.Lerp('a', 'b')");
   EXPECT_EQ(overload.substr(0, 90),
             "error: Wrong arguments for overloaded function 'Lerp'\n  Possible C/C++ prototypes are:\n   ");
