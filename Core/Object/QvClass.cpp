@@ -7,6 +7,7 @@
 
 #include "Core/Base/QvLog.h"
 #include "Core/Object/QvObjectProperty.h"
+#include "Core/Object/QvPropertyVersion.h"
 #include "Core/Object/detail/QvObjectDetail.h"
 
 namespace nsQV {
@@ -105,6 +106,10 @@ QvClass::QvClass() { SetFlags(QVOF_IGNORE_GC); }
 QvClass::~QvClass() {
   for (QvProperty* prop : m_lProperties) nsQV::DestroyObject(prop);
   for (QvProperty* prop : m_lNativeProperties) nsQV::DestroyObject(prop);
+  // The versions, and the descriptor clones the dynamic ones own, are the class's alone.
+  DestroyVersionChain(m_pPropertyVersion);
+  DestroyVersionChain(m_pNativePropertyVersion);
+  m_pPropertyVersion = m_pNativePropertyVersion = nullptr;
   for (char*& name : m_ScriptFuncNames) {
     free(name);
     name = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Base/QvLog.h"
+#include "Core/Object/QvPropertyVersion.h"
 #include "Core/Object/QvValueProperty.h"
 #include "support/ObjectTestKit.h"
 
@@ -340,6 +341,22 @@ TEST_F(QvClassTest, ClassInUseIsNotDestroyed) {
   DestroyObject(object);
   DestroyObject(leaf);
   EXPECT_EQ(FindClass("Leaf"), nullptr);
+}
+
+TEST_F(QvClassTest, ADestroyedClassTakesItsVersionsAndTheirClonesWithIt) {
+  EnableDeferredDestroyObject(false);
+  TestIntProperty::StaticGetNativeClass();  // class objects are made on first use, and kept
+  QvPropertyVersion::StaticGetNativeClass();
+  const uint32_t live = GetLiveObjectCount();
+  QvClass* c = Script("Versioned", "QvObject");
+  c->AddProperty("a", "testint", 1, "Base");
+  c->RefreshVersion();
+  c->AddProperty("b", "testint", 2, "Base");
+  c->RefreshVersion();
+  ASSERT_EQ(c->GetVersionNum(), 1);
+  DestroyObject(c);
+  EXPECT_EQ(FindClass("Versioned"), nullptr);
+  EXPECT_EQ(GetLiveObjectCount(), live);
 }
 
 using QvClassDeathTest = QvClassTest;
