@@ -194,8 +194,21 @@ void QvClass::SetParent(const TName& parentName) {
       return;
     }
   }
-  // Instances are laid out for the old chain: their values go and come back as defaults.
-  for (QvObject* object : instances) object->m_pClass->ClearPropertyValues(object);
+  // Instances are laid out for the old chain. A value belongs to its descriptor: those of this
+  // class and below keep theirs and move to their new slots; the old ancestors' values go and
+  // the new ancestors' come as defaults.
+  using Values = std::vector<std::pair<QvProperty*, void*>>;
+  std::vector<Values> taken(instances.size());
+  for (size_t i = 0; i < instances.size(); ++i) {
+    QvObject* object = instances[i];
+    object->m_pClass->ForEachDynamicProperty([&](QvProperty* prop) {
+      if (prop->m_nOffset < object->m_uValueNum) taken[i].emplace_back(prop, object->m_ppValues[prop->m_nOffset]);
+      return true;
+    });
+    free(object->m_ppValues);
+    object->m_ppValues = nullptr;
+    object->m_uValueNum = 0;
+  }
 
   if (m_strParent.IsValid()) Unlink();
   m_strParent = parentName;
@@ -206,7 +219,30 @@ void QvClass::SetParent(const TName& parentName) {
   UpdateInheritance(this);
   ++g_uPropertyEdits;
   QvObject::UpdateAllPropertiesOffset();
-  for (QvObject* object : instances) object->m_pClass->InitPropertyValues(object);
+
+  for (size_t i = 0; i < instances.size(); ++i) {
+    QvObject* object = instances[i];
+    const uint32_t num = LayoutValueNum(object->m_pClass);
+    if (num > 0) {
+      object->m_ppValues = static_cast<void**>(calloc(num, sizeof(void*)));
+      QV_ASSERT(object->m_ppValues);
+      object->m_uValueNum = num;
+    }
+    std::vector<QvProperty*> fresh;
+    object->m_pClass->ForEachDynamicProperty([&](QvProperty* prop) {
+      auto kept = std::find_if(taken[i].begin(), taken[i].end(), [&](const auto& entry) { return entry.first == prop; });
+      if (kept == taken[i].end()) {
+        fresh.push_back(prop);
+      } else {
+        object->m_ppValues[prop->m_nOffset] = kept->second;
+        taken[i].erase(kept);
+      }
+      return true;
+    });
+    // Made and released with the array in place: a component value attaches to its owner.
+    for (QvProperty* prop : fresh) object->m_ppValues[prop->m_nOffset] = prop->CreatePropertyValue(object);
+    for (const auto& [prop, value] : taken[i]) prop->DestroyPropertyValue(object, value);
+  }
 }
 
 // Takes this class out of its parent's child chain.

@@ -115,6 +115,28 @@ TEST_F(QvClassTest, ReparentingKeepsInstancesOnTheirNativeClass) {
   EXPECT_EQ(empty->GetParent(), QvComponent::StaticGetNativeClass());
 }
 
+TEST_F(QvClassTest, ReparentingKeepsTheValuesOfTheClassAndBelow) {
+  QvClass* left = Script("Left", "QvObject");
+  QvClass* right = Script("Right", "QvObject");
+  QvClass* mid = Script("Mid", "Left");
+  QvClass* leaf = Script("Leaf", "Mid");
+  left->AddProperty("l", "testint", 1, "Base");
+  static_cast<TestIntProperty*>(right->AddProperty("r", "testint", 1, "Base"))->m_DefaultValue = 5;
+  mid->AddProperty("m", "testint", 1, "Base");
+  leaf->AddProperty("f", "testint", 1, "Base");
+  QvObject* object = leaf->ConstructObject();
+  *static_cast<int*>(object->GetDynamicValue(0)) = 1;
+  *static_cast<int*>(object->GetDynamicValue(1)) = 2;
+  *static_cast<int*>(object->GetDynamicValue(2)) = 3;
+  right->AddProperty("r2", "testint", 1, "Base");  // the new chain is longer: every slot moves
+  mid->SetParent("Right");
+  ASSERT_EQ(object->GetDynamicValueNum(), 4u);
+  EXPECT_EQ(IntAt(object, 0), 5);  // the new ancestors' values start at their defaults
+  EXPECT_EQ(IntAt(object, 1), 0);
+  EXPECT_EQ(IntAt(object, 2), 2);
+  EXPECT_EQ(IntAt(object, 3), 3);
+}
+
 // A class over a larger native class would have its native members written past the object.
 TEST_F(QvClassTest, ClassesOverALargerNativeClassAreRefused) {
   QvObject* plain = CreateObject("QvObject");
