@@ -580,7 +580,11 @@ void QvClass::InitPropertyValues(QvObject* object) {
 void QvClass::ClearPropertyValues(QvObject* object) {
   if (!object->m_ppValues) return;
   ForEachDynamicProperty([&](QvProperty* prop) {
-    if (prop->m_nOffset < object->m_uValueNum) prop->DestroyPropertyValue(object, object->m_ppValues[prop->m_nOffset]);
+    if (prop->m_nOffset >= object->m_uValueNum) return true;
+    // Out of the array before it goes: releasing it may look at the object's other values.
+    void* value = object->m_ppValues[prop->m_nOffset];
+    object->m_ppValues[prop->m_nOffset] = nullptr;
+    prop->DestroyPropertyValue(object, value);
     return true;
   });
   free(object->m_ppValues);

@@ -8,6 +8,7 @@
 #include "Core/Object/QvComponent.h"
 #include "Core/Object/QvHooks.h"
 #include "Core/Base/QvLog.h"
+#include "Core/Object/QvObjectProperty.h"
 #include "Core/Object/QvProperty.h"
 #include "Core/Object/detail/QvObjectDetail.h"
 
@@ -83,6 +84,9 @@ QvObject::~QvObject() {
   EndTickWalks();
   ForgetRegistration();
   GRemoveRTObj(this);
+  // Cells still holding it would dangle. A counted object still referenced is going in a
+  // collection, whose bookkeeping expects its holders to release it as they go.
+  if (m_uCellHolds > 0 && !(CheckFlags(QVOF_GC) && RefCount(this) > 0)) ForgetHeldObject(this);
   if (m_pClass) m_pClass->ClearPropertyValues(this);
   DestroyRemainingComponents();
   --g_uObjCount;

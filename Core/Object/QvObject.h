@@ -120,6 +120,8 @@ class QvObject {
   friend bool UnRegisteObject(QvObject*);
   friend void DestroyObject(QvObject*);
   friend void DestroyPendingObjects();
+  friend void HoldObjectRef(QvObject*, QvObject*);
+  friend void DropObjectRef(QvObject*, QvObject*);
 
   void ForgetRegistration();
   // Called before the ticked list changes: walks of it in progress keep the list they started on.
@@ -139,6 +141,8 @@ class QvObject {
   TName m_RegisteredName;          // the name the object is registered under, if it is
   bool m_bRegistered = false;
   bool m_bDestroying = false;
+  // Object-valued cells holding this object: those still holding it when it goes are cleared.
+  uint32_t m_uCellHolds = 0;
 };
 
 // Creation and lookup.

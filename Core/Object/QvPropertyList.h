@@ -80,6 +80,8 @@ class QvPropertyList : public QvObject {
   // The element descriptor, or null for a list no descriptor initialised.
   QvProperty* ItemProperty() const;
   const MemBuffer& GetBuffer() const { return m_Buffer; }
+  // Whether the items are object cells, as the descriptor said when it was bound.
+  bool HasObjectItems() const { return m_bObjectItems; }
 
   QvListProperty* m_pListProperty = nullptr;
   QvObject* m_pOwner = nullptr;
