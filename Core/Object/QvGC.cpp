@@ -328,11 +328,23 @@ void ExitGC() {
   EnableDeferredDestroyObject(false);
   DestroyPendingObjects();
   GC();
+  // What the root holds goes in two rounds: first the objects no cell holds, so that their
+  // components let go of what they hold as they are destroyed; then the rest, which is held from
+  // the root through masters the collector ignores. Records of objects gone meanwhile are passed.
   const uint32_t root = GGCRoot->GetIndex();
+  std::vector<uint32_t> held;
   for (uint32_t i = 0; i < GRefList.Num(); ++i) {
     const QvGCItem item = GRefList[i];
     QvObject* dependent = ObjectAt(item.uDependentIndex);
-    if (item.uMasterIndex == root && dependent != nullptr) ReleaseRef(dependent, GGCRoot);
+    if (item.uMasterIndex != root || dependent == nullptr) continue;
+    if (dependent->IsHeldByCells()) {
+      held.push_back(item.uDependentIndex);
+    } else {
+      ReleaseRef(dependent, GGCRoot);
+    }
+  }
+  for (uint32_t slot : held) {
+    if (QvObject* dependent = ObjectAt(slot)) ReleaseRef(dependent, GGCRoot);
   }
   int rounds = 0;
   while (!GC()) {

@@ -60,6 +60,8 @@ class QvObject {
   // True from the start of the object's destruction: what it owns is being torn down, so a
   // value it holds must not be released a second time.
   bool IsBeingDestroyed() const { return m_bDestroying; }
+  // Some object-valued cell holds this object.
+  bool IsHeldByCells() const { return m_uCellHolds > 0; }
 
   // Binds a script-defined class derived from the object's native class.
   void BindClass(QvClass* pClass);
