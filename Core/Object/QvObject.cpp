@@ -84,9 +84,10 @@ QvObject::~QvObject() {
   EndTickWalks();
   ForgetRegistration();
   GRemoveRTObj(this);
-  // Cells still holding it would dangle. A counted object still referenced is going in a
-  // collection, whose bookkeeping expects its holders to release it as they go.
-  if (m_uCellHolds > 0 && !(CheckFlags(QVOF_GC) && RefCount(this) > 0)) ForgetHeldObject(this);
+  // Cells still holding it would dangle. While it is still counted (it goes in a collection,
+  // or is destroyed by force) the references they hold are released for them; past its last
+  // release there is nothing left to release.
+  if (m_uCellHolds > 0) ForgetHeldObject(this, CheckFlags(QVOF_GC) && RefCount(this) > 0);
   if (m_pClass) m_pClass->ClearPropertyValues(this);
   DestroyRemainingComponents();
   --g_uObjCount;

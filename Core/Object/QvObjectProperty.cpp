@@ -56,15 +56,19 @@ bool DynamicValuesInStep(const QvObject* object) {
 }
 }  // namespace
 
-void ForgetHeldObject(const QvObject* gone) {
-  auto clear = [gone](QvObject** cells, uint32_t count) {
+void ForgetHeldObject(QvObject* gone, bool release) {
+  QvObject* holder = nullptr;
+  auto clear = [&](QvObject** cells, uint32_t count) {
     for (uint32_t k = 0; cells && k < count; ++k) {
-      if (cells[k] == gone) cells[k] = nullptr;
+      if (cells[k] != gone) continue;
+      cells[k] = nullptr;
+      if (release && g_CollectorHooks.ReleaseRef) g_CollectorHooks.ReleaseRef(gone, holder);
     }
   };
   for (uint32_t i = 0; i < GetObjectCount(); ++i) {
     QvObject* object = GetObjectByIdx(i);
     if (!object) continue;
+    holder = object;
     object->GetNativeClass()->ForEachNativeProperty([&](QvProperty* prop) {
       if (prop->HoldsObjects())
         clear(reinterpret_cast<QvObject**>(reinterpret_cast<char*>(object) + prop->m_nOffset), prop->m_nDim);
@@ -85,6 +89,7 @@ void ForgetHeldObject(const QvObject* gone) {
     if (object->GetNativeClass()->Is(QvPropertyList::StaticGetNativeClassName())) {
       // By the flag taken at binding: the element descriptor may be the object going.
       const auto* list = static_cast<QvPropertyList*>(object);
+      holder = list->GetOwner() ? list->GetOwner() : object;  // whom the items are counted against
       if (list->HasObjectItems())
         clear(reinterpret_cast<QvObject**>(list->GetBuffer().Buffer()), list->GetBuffer().UsedSize() / sizeof(void*));
     }

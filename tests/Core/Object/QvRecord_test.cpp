@@ -455,6 +455,26 @@ TEST_F(RecordTest, ExitReleasesWhatComponentsHoldInEitherOrder) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find(" leak object:= 0\n"), std::string::npos);
 }
 
+// A collection destroys an unreachable cycle whatever still counts its members: a member goes
+// while the other's cells hold it, and the other must not read it when it goes in turn.
+TEST_F(RecordTest, CyclesThroughObjectCellsAreCollectedWithoutReadingTheGone) {
+  QvClass* k = Script("Node");
+  k->AddProperty("next", "Object", 1, "Base");
+  k->AddPropertyList("others", "Object", 1, "Base");
+  const uint32_t refs = GetRefListCount();
+  QvObject* a = k->ConstructObject();
+  QvObject* b = k->ConstructObject();
+  Put<QvObject*>(a, "next", b);
+  Put<QvObject*>(b, "next", a);
+  ASSERT_TRUE(static_cast<QvObjects*>(a->GetPropertyList("others"))->AddItem(a, b));
+  const uint32_t aSlot = a->GetIndex(), bSlot = b->GetIndex();
+  Collect();
+  EXPECT_EQ(GetObjectByIdx(aSlot), nullptr);
+  EXPECT_EQ(GetObjectByIdx(bSlot), nullptr);
+  EXPECT_TRUE(Collect());  // the releases made on the way cancel the cycle's records
+  EXPECT_EQ(GetRefListCount(), refs);
+}
+
 TEST_F(RecordTest, NativeComponentsAndListsLiveAndTravelWithTheirOwner) {
   TArmed::RegisteProperties();
   TArmed::StaticGetNativeClass()->RefreshVersion();
