@@ -77,6 +77,8 @@ void OnSlotReused(uint32_t index) {
 
 int32_t OnGetRefCount(uint32_t index) { return index < g_objRefCounts.Num() ? g_objRefCounts[index] : 0; }
 
+bool OnIsSwept(const QvObject* object) { return s_sweep.active && s_sweep.doomed.count(object) != 0; }
+
 // Destroys an object a release let go of (DestroyObject still decides whether and when).
 void DestroyReleased(QvObject* object) {
   const uint32_t slot = object->GetIndex();
@@ -254,7 +256,7 @@ bool InitGC() {
   GUnRefList.Reserve(PRESET_ARRAY_LENGTH);
   g_objRefCounts.Reserve(PRESET_ARRAY_LENGTH);
   g_indexObjIndex.Reserve(PRESET_ARRAY_LENGTH);
-  g_CollectorHooks = {OnSlotAdded, OnSlotReused, OnGetRefCount, CollectRef, ReleaseRef};
+  g_CollectorHooks = {OnSlotAdded, OnSlotReused, OnGetRefCount, CollectRef, ReleaseRef, OnIsSwept};
   // Slots made before the collector started (class objects, descriptors) begin uncounted.
   while (g_indexObjIndex.Num() < GetObjectCount()) AddObjectIndex(g_indexObjIndex.Num());
   while (g_objRefCounts.Num() < GetObjectCount()) AddObjRefCount(0);

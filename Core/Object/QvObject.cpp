@@ -84,10 +84,11 @@ QvObject::~QvObject() {
   EndTickWalks();
   ForgetRegistration();
   GRemoveRTObj(this);
-  // Cells still holding it would dangle. While it is still counted (it goes in a collection,
-  // or is destroyed by force) the references they hold are released for them; past its last
-  // release there is nothing left to release.
-  if (m_uCellHolds > 0) ForgetHeldObject(this, CheckFlags(QVOF_GC) && RefCount(this) > 0);
+  // Cells still holding it would dangle. While it is still counted (destroyed by force) the
+  // references they hold are released for them; past its last release there is nothing left
+  // to release. A collection's holders go with it and release it by address.
+  const bool swept = g_CollectorHooks.IsSwept && g_CollectorHooks.IsSwept(this);
+  if (m_uCellHolds > 0 && !swept) ForgetHeldObject(this, CheckFlags(QVOF_GC) && RefCount(this) > 0);
   if (m_pClass) m_pClass->ClearPropertyValues(this);
   DestroyRemainingComponents();
   --g_uObjCount;

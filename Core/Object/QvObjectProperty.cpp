@@ -38,6 +38,10 @@ void HoldObjectRef(QvObject* object, QvObject* owner) {
 
 void DropObjectRef(QvObject* object, QvObject* owner) {
   if (!object || !owner) return;
+  if (g_CollectorHooks.IsSwept && g_CollectorHooks.IsSwept(object)) {
+    g_CollectorHooks.ReleaseRef(object, owner);
+    return;
+  }
   if (object->m_uCellHolds > 0) --object->m_uCellHolds;
   // Releasing an uncollected object would destroy it: a component still attached elsewhere, a
   // class. Only collected objects are counted, so only they are released.
