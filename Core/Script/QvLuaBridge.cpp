@@ -191,6 +191,7 @@ int ValueKindError(lua_State* L, const char* expected) {
                   SWIG_Lua_typename(L, 2));
   return lua_error(L);
 }
+
 // Classes over one native class share its metatable, where the last class to declare a field
 // name left the accessors of its type: the object's own descriptor of that name decides. Returns
 // the accessor of the descriptor's type when it is another than `self`, else null.
