@@ -11,6 +11,7 @@
 #include "ClientEngine/Render/RenderInterface.h"
 #include "Core/Base/QvAssert.h"
 #include "Core/Base/QvLog.h"
+#include "Platform/PVRTexture/PVRTexture.h"
 
 namespace nsQV {
 
@@ -94,6 +95,24 @@ bool InsideLevel(const STextureRecord& record, int nLevel, const Rect& rect) {
          rect.h <= nHeight - rect.y;
 }
 
+QvImageInfo PVRImageInfo(unsigned long nWidth, unsigned long nHeight, bool bCube,
+                         unsigned long nMipCount) {
+  QvImageInfo info;
+  info.nWidth = unsigned(nWidth);
+  info.nHeight = unsigned(nHeight);
+  info.nMipLevels = unsigned(nMipCount);
+  info.eTexType = bCube ? TT_CUBE : TT_2D;
+  info.eImageFileFormat = IFF_PVR;
+  return info;
+}
+
+// A texture the PVR layer made; a dynamic one gets the CPU copy record its header describes.
+void RegisterPVRTexture(GLuint nTexture, const PVRLegacyHeader& header, bool bDynamic) {
+  const int nBytesPerPixel = int(header.dwBitCount / 8);
+  RegisterTexture(nTexture, int(header.dwWidth), int(header.dwHeight), bDynamic, nBytesPerPixel,
+                  int(header.dwWidth) * nBytesPerPixel, int(header.dwTextureDataSize & 0x7FFFFFFF));
+}
+
 }  // namespace
 
 unsigned RI_CreateTexture(int nWidth, int nHeight, int, EFormat eFormat, int nLevel,
@@ -102,12 +121,49 @@ unsigned RI_CreateTexture(int nWidth, int nHeight, int, EFormat eFormat, int nLe
   GLuint nTexture = 0;
   glGenTextures(1, &nTexture);
   BindTexture(GL_TEXTURE_2D, nTexture);
-  glTexImage2D(GL_TEXTURE_2D, nLevel, format.nFormat, nWidth, nHeight, 0, format.nFormat,
-               format.nType, nullptr);
+  for (int l = 0; l <= nLevel && l < 31; ++l) {
+    const int w = nWidth >> l, h = nHeight >> l;
+    glTexImage2D(GL_TEXTURE_2D, l, format.nFormat, w > 0 ? w : 1, h > 0 ? h : 1, 0, format.nFormat,
+                 format.nType, nullptr);
+  }
   int nPitch = nWidth * format.nBytesPerPixel;
   RegisterTexture(nTexture, nWidth, nHeight, bDynamic, format.nBytesPerPixel, nPitch,
                   nPitch * nHeight);
   return nTexture;
+}
+
+unsigned RI_CreateTextureFromMemory(const void* pData, unsigned nSize, unsigned, unsigned,
+                                    unsigned, EFormat, bool bDynamic) {
+  GLuint nTexture = 0;
+  PVRLegacyHeader header;
+  if (PVRTTextureLoadFromPointer(pData, nSize, &nTexture, &header, true, 0) != 0) {
+    WriteLog("ClientError", "Failed to create a texture from a PVR image of %u bytes", nSize);
+    return 0;
+  }
+  RegisterPVRTexture(nTexture, header, bDynamic);
+  return nTexture;
+}
+
+unsigned RI_CreateTextureFromFile(const char* szPath, QvImageInfo& info, unsigned& nDataSize) {
+  GLuint nTexture = 0;
+  PVRLegacyHeader header;
+  if (PVRTTextureLoadFromPVR(szPath, &nTexture, &header, true, 0) != 0) return 0;
+  RegisterPVRTexture(nTexture, header, false);
+  info = PVRImageInfo(header.dwWidth, header.dwHeight, header.dwpfFlags & PVRTEX_CUBEMAP,
+                      (header.dwpfFlags & PVRTEX_MIPMAP) ? header.dwMipMapCount : 0);
+  nDataSize = header.dwTextureDataSize;
+  return nTexture;
+}
+
+bool RI_GetImageInfoFromMemory(const void* pData, unsigned nSize, QvImageInfo& info) {
+  unsigned long nWidth = 0, nHeight = 0, nMipCount = 0;
+  bool bCube = false;
+  if (PVRTGetImageInfoFromMemory(pData, nSize, nWidth, nHeight, bCube, nMipCount) != 0) {
+    WriteLog("ClientError", "PVRT GetImageInfoFromMemory Failed!!!");
+    return false;
+  }
+  info = PVRImageInfo(nWidth, nHeight, bCube, nMipCount);
+  return true;
 }
 
 void RI_DestroyTexture(unsigned nTexture) {
@@ -138,9 +194,9 @@ bool RI_MapTexture(unsigned nTexture, int nLevel, EFormat eFormat, QvLockData& l
     SDynamicTextureData& textureData = it->second.dynamic;
     if (textureData.vData.empty()) textureData.vData.assign(textureData.size, 0);
     int nOffset = rect.y * textureData.nPitch + rect.x * format.nBytesPerPixel;
-    QV_ASSERT(nOffset <= textureData.size);
-    // A format wider than the texture's own would run past the copy.
-    if (nBlockSize > textureData.size - nOffset) return false;
+    // A format wider than the texture's own, or a copy smaller than its header claimed, would
+    // run past the copy.
+    if (nOffset > textureData.size || nBlockSize > textureData.size - nOffset) return false;
     map.pData = textureData.vData.data() + nOffset;
   } else {
     map.pOwnedBlock = std::make_unique<QvByte[]>(nBlockSize);

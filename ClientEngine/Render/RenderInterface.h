@@ -190,9 +190,21 @@ void RI_RestoreState(SamplerState& state);
 void RI_SetTexture(int nUnit, ETextureType eType, unsigned nTexture, bool bHasMipmaps);
 void RI_RestoreTexture(int nUnit, ETextureType eType, unsigned nTexture, bool bHasMipmaps);
 
-// nLevel is the level given storage (the texture's mip count).
+// Every level from 0 to nLevel (the texture's mip count) gets storage.
 unsigned RI_CreateTexture(int nWidth, int nHeight, int nDepth, EFormat eFormat, int nLevel,
                           ETextureType eType, bool bDynamic, ERenderTargetType eRTType);
+// A texture from a whole PVR image, uploaded by the PVR layer (which decodes what the context
+// cannot take); 0 on failure, with a "ClientError" line. The size arguments are not used: the
+// image's header holds them.
+unsigned RI_CreateTextureFromMemory(const void* pData, unsigned nSize, unsigned nWidth,
+                                    unsigned nHeight, unsigned nMipLevels, EFormat eFormat,
+                                    bool bDynamic);
+// The same from a PVR file (a path from the working folder); info and nDataSize get what its
+// header says.
+unsigned RI_CreateTextureFromFile(const char* szPath, QvImageInfo& info, unsigned& nDataSize);
+// Main thread, no GL: the description of a PVR image; false, with a "ClientError" line, when the
+// header cannot be read.
+bool RI_GetImageInfoFromMemory(const void* pData, unsigned nSize, QvImageInfo& info);
 void RI_DestroyTexture(unsigned nTexture);
 // Maps a rectangle of a level for writing; false for a format without a GL form or a rectangle
 // outside the level. The bytes go to GL at unmap.

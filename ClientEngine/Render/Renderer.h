@@ -17,6 +17,7 @@ namespace nsQV {
 class DrawBatch;
 class QvRenderTarget;
 class RenderView;
+class TextureBase;
 
 class Renderer {
  public:
@@ -38,20 +39,27 @@ class Renderer {
   static RenderView* GetDefaultRenderView();
   static RenderView* GetCurRenderingRenderView();
 
+  // A texture straight from a PVR file (a path from the working folder), outside the resource
+  // database; null, with a "ClientError" line, when it cannot be loaded. Main thread; defined
+  // with the textures (ClientEngine/Resource/Texture.cpp).
+  static TextureBase* LoadTextureFromFile(const char* szPath);
+
   static void WaitRenderComplete();
   static void WaitAllResourceRelease();
 
   // Main thread, once per frame: waits for the previous frame, deletes the resources released
   // one or two frames ago and submits this frame. Nothing before a successful Init.
   static void IssueRendering();
-  // Main thread, for a frame that is not rendered: the views drop what they collected and the
-  // draw-batch pools recycle, so nothing piles up while rendering is off.
+  // Main thread, for a frame that is not rendered: the views drop what they collected, the
+  // draw-batch pools recycle and released resources go as with a rendered frame, so nothing
+  // piles up while rendering is off.
   static void DiscardFrame();
   static void BeginRender();           // render side
   static void PerformanceRendering();  // render side
   static void EndRender();             // render side
 
-  // Main thread: a new drawable size; see the rules in the source.
+  // Main thread: a new drawable size; see the rules in the source. Nothing before a successful
+  // Init.
   static void Reset(unsigned long nWidth, unsigned long nHeight, void* hWnd, bool bFullScreen, bool bForce);
   // Render side: device-dependent resources released and rebuilt.
   static void OnReset(DisplayMode& mode);

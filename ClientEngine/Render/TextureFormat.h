@@ -1,4 +1,4 @@
-// Pixel formats, texture kinds and the record of a mapped texture area.
+// Pixel formats, texture kinds, image descriptions and the record of a mapped texture area.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,22 @@ enum ETextureType : int32_t {
   TT_CUBE = 2,
   TT_VOLUME = 3,
   TT_UNKNOWN = 4,
+};
+
+// The order of a cube map's faces, in files and in GL.
+enum ECubeMapFace : int32_t {
+  CMF_FACE_POSITIVE_X = 0,
+  CMF_FACE_NEGATIVE_X = 1,
+  CMF_FACE_POSITIVE_Y = 2,
+  CMF_FACE_NEGATIVE_Y = 3,
+  CMF_FACE_POSITIVE_Z = 4,
+  CMF_FACE_NEGATIVE_Z = 5,
+  CMF_FACE_SIZE = 6,
+};
+
+enum EImageFileFormat : int32_t {
+  IFF_BMP = 0, IFF_JPG, IFF_TGA, IFF_PNG, IFF_DDS, IFF_PPM, IFF_DIB, IFF_HDR, IFF_PFM, IFF_PVR,
+  IFF_UNKNOWN,
 };
 
 enum ERenderTargetType : int32_t {
@@ -33,6 +49,17 @@ enum EFormat : int32_t {
   DEFMT_VERTEXDATA, DEFMT_INDEX16, DEFMT_INDEX32, DEFMT_Q16W16V16U16, DEFMT_R16F, DEFMT_G16R16F,
   DEFMT_A16B16G16R16F, DEFMT_R32F, DEFMT_G32R32F, DEFMT_A32B32G32R32F, DEFMT_CxV8U8,
   DEFMT_COUNT,
+};
+
+// What an image file says of the texture it holds.
+struct QvImageInfo {
+  unsigned nWidth = 0;
+  unsigned nHeight = 0;
+  unsigned nDepth = 0;
+  unsigned nMipLevels = 0;
+  EFormat eFormat = DEFMT_UNKNOWN;
+  ETextureType eTexType = TT_UNKNOWN;
+  EImageFileFormat eImageFileFormat = IFF_UNKNOWN;
 };
 
 struct QvLockData {

@@ -155,6 +155,41 @@ void QvLuaDestroy<QvRefObject>(void* p);
 template <>
 void QvLuaDestroy<QvRefObjectSafeThread>(void* p);
 
+swig_type_info* QvLuaFindType(lua_State* L, const std::string& mangled);
+
+// A script's Release that frees the object also empties the userdata it was called on, so that
+// its collection cannot free the object a second time. Other calls go to the declared method.
+template <class R>
+int QvLuaReleaseAndForget(lua_State* L) {
+  swig_lua_ud_node* node = lua_gettop(L) == 1 ? SWIG_Lua_GetNode(L, 1) : nullptr;
+  void* p = nullptr;
+  if (node && node->ptr &&
+      SWIG_Lua_ConvertPtr(L, 1, &p, QvLuaFindType(L, QvLuaDescOf<R>().mangled), 0) == 0 && p &&
+      static_cast<R*>(p)->GetRefCount() == 0) {
+    node->own = 0;
+    node->ptr = nullptr;
+    static_cast<R*>(p)->Release();
+    return 0;
+  }
+  int argc = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, argc, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// Puts the guard above on the Release of a class of an open module (R: the class that declares
+// Release); a derived class's metatable holds its own copy and needs the guard too.
+template <class R>
+void QvLuaGuardRelease(lua_State* L, const char* className) {
+  SWIG_Lua_get_class_metatable(L, className);
+  lua_getfield(L, -1, ".fn");
+  lua_getfield(L, -1, "Release");
+  lua_pushcclosure(L, &QvLuaReleaseAndForget<R>, 1);
+  lua_setfield(L, -2, "Release");
+  lua_pop(L, 2);
+}
+
 template <class R>
 struct QvLuaRet<R, std::enable_if_t<std::is_same_v<QvLuaBare<R>, TName>>> {
   using Class = TName;

@@ -29,43 +29,12 @@ std::string Format(const char* format, double x, double y, double z) {
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-swig_type_info* FindType(lua_State* L, const std::string& mangled) {
+}  // namespace
+
+swig_type_info* QvLuaFindType(lua_State* L, const std::string& mangled) {
   swig_module_info* module = SWIG_Lua_GetModule(L);
   return module ? SWIG_MangledTypeQueryModule(module, module, mangled.c_str()) : nullptr;
 }
-
-// A script's Release that frees the object also empties the userdata it was called on, so that
-// its collection cannot free the object a second time. Other calls go to the declared method.
-template <class R>
-int ReleaseAndForget(lua_State* L) {
-  swig_lua_ud_node* node = lua_gettop(L) == 1 ? SWIG_Lua_GetNode(L, 1) : nullptr;
-  void* p = nullptr;
-  if (node && node->ptr &&
-      SWIG_Lua_ConvertPtr(L, 1, &p, FindType(L, QvLuaDescOf<R>().mangled), 0) == 0 && p &&
-      static_cast<R*>(p)->GetRefCount() == 0) {
-    node->own = 0;
-    node->ptr = nullptr;
-    static_cast<R*>(p)->Release();
-    return 0;
-  }
-  int argc = lua_gettop(L);
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, argc, LUA_MULTRET);
-  return lua_gettop(L);
-}
-
-template <class R>
-void GuardRelease(lua_State* L, const char* className) {
-  SWIG_Lua_get_class_metatable(L, className);
-  lua_getfield(L, -1, ".fn");
-  lua_getfield(L, -1, "Release");
-  lua_pushcclosure(L, &ReleaseAndForget<R>, 1);
-  lua_setfield(L, -2, "Release");
-  lua_pop(L, 2);
-}
-
-}  // namespace
 
 std::string QuoteLuaText(const char* text, size_t length) {
   std::string out = "\"";
@@ -115,8 +84,8 @@ int luaopen_QvCore(lua_State* L) {
     DeclareQvCoreRuntime(d);
   }
   int n = s_Module.Open(L);
-  GuardRelease<QvRefObject>(L, "QvRefObject");
-  GuardRelease<QvRefObjectSafeThread>(L, "QvRefObjectSafeThread");
+  QvLuaGuardRelease<QvRefObject>(L, "QvRefObject");
+  QvLuaGuardRelease<QvRefObjectSafeThread>(L, "QvRefObjectSafeThread");
   return n;
 }
 

@@ -1,0 +1,43 @@
+// The binding types of the client engine's types, by the names scripts see; the core's types
+// come from the core module's table, shared by name.
+#pragma once
+
+#include "ClientEngine/Material/Material.h"
+#include "ClientEngine/Resource/Texture.h"
+#include "Core/Script/QvCore/QvCoreTypes.h"
+
+QV_LUA_TYPE(nsQV::QvEngineResource, "nsQV::QvEngineResource *|QvEngineResource *")
+QV_LUA_DERIVED_TYPE(nsQV::TextureBase, "nsQV::TextureBase *|TextureBase *", nsQV::QvEngineResource)
+QV_LUA_DERIVED_TYPE(nsQV::Texture2D, "nsQV::Texture2D *|Texture2D *", nsQV::TextureBase)
+QV_LUA_DERIVED_TYPE(nsQV::TextureCube, "nsQV::TextureCube *|TextureCube *", nsQV::TextureBase)
+QV_LUA_TYPE(nsQV::TextureStateInfo, "nsQV::TextureStateInfo *|TextureStateInfo *")
+QV_LUA_TYPE(nsQV::TextureState, "nsQV::TextureState *|TextureState *")
+QV_LUA_TYPE(nsQV::QvImageInfo, "nsQV::QvImageInfo *|QvImageInfo *")
+QV_LUA_TYPE(nsQV::QvLockData, "nsQV::QvLockData *|QvLockData *")
+QV_LUA_TYPE(nsQV::Rect, "nsQV::Rect *|Rect *")
+QV_LUA_TYPE(nsQV::ResourceDatabase, "nsQV::ResourceDatabase *|ResourceDatabase *")
+QV_LUA_DERIVED_TYPE(nsQV::QvMaterial, "nsQV::QvMaterial *|QvMaterial *", nsQV::QvEngineResource)
+QV_LUA_DERIVED_TYPE(nsQV::Shader, "nsQV::Shader *|Shader *", nsQV::QvRefObject)
+QV_LUA_TYPE(nsQV::QvShaderResource, "nsQV::QvShaderResource *|QvShaderResource *")
+QV_LUA_TYPE(nsQV::ParameterBuffer, "nsQV::ParameterBuffer *|ParameterBuffer *")
+QV_LUA_TYPE(nsQV::STextureParamInfo, "nsQV::STextureParamInfo *|STextureParamInfo *")
+
+namespace nsQV {
+
+// Resources a script made go the way every resource goes: by their last Release.
+template <>
+void QvLuaDestroy<QvEngineResource>(void* p);
+template <>
+void QvLuaDestroy<TextureBase>(void* p);
+template <>
+void QvLuaDestroy<Texture2D>(void* p);
+template <>
+void QvLuaDestroy<TextureCube>(void* p);
+template <>
+void QvLuaDestroy<QvMaterial>(void* p);
+template <>
+void QvLuaDestroy<QvShaderResource>(void* p);
+template <>
+void QvLuaDestroy<Shader>(void* p);
+
+}  // namespace nsQV

@@ -1,0 +1,23 @@
+#include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
+
+#include "ClientEngine/Script/ClientEngine_LuaWrapFamilies.h"
+
+namespace nsQV {
+
+int luaopen_QvClientEngine(lua_State* L) {
+  static QvLuaModule s_Module("QvClientEngine");
+  static bool s_bDeclared = false;
+  if (!s_bDeclared) {
+    s_bDeclared = true;
+    QvCoreDecl d(s_Module);
+    DeclareQvClientEngineResources(d);
+    DeclareQvClientEngineMaterials(d);
+    DeclareClientParticleConstants(s_Module);
+  }
+  int n = s_Module.Open(L);
+  GuardQvClientEngineResources(L);
+  GuardQvClientEngineMaterials(L);
+  return n;
+}
+
+}  // namespace nsQV

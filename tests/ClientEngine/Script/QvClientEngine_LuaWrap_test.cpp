@@ -1,0 +1,125 @@
+// The QvClientEngine module beside QvCore in a started object system: the resource database and
+// textures driven from Lua on the GL view, the constants, and what scripts own.
+#include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Core/IO/QvFileSystem.h"
+#include "Core/QvObjectSystem.h"
+#include "support/LuaTest.h"
+#include "support/TextureFiles.h"
+
+using namespace nsQV;
+
+namespace {
+
+class ObjectSystemEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { InitObjectSystem(); }
+  void TearDown() override { UnitObjectSystem(); }
+};
+const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new ObjectSystemEnvironment);
+
+class QvClientEngineModule : public ResourceFolderTest {
+ protected:
+  void SetUp() override {
+    ResourceFolderTest::SetUp();
+    ASSERT_NE(g_pScriptEngine, nullptr);
+    L = g_pScriptEngine->Runtime();
+    const int nTop = lua_gettop(L);
+    EXPECT_EQ(luaopen_QvClientEngine(L), 1);
+    lua_settop(L, nTop);
+    Eval("E, C = QvClientEngine, QvCore");
+  }
+  void TearDown() override {
+    Eval("collectgarbage()");
+    ResourceFolderTest::TearDown();
+  }
+
+  std::string Eval(const std::string& code) { return LuaEval(L, code); }
+
+  lua_State* L = nullptr;
+};
+
+TEST_F(QvClientEngineModule, ConstantsHaveTheirValues) {
+  struct SCase {
+    const char* szName;
+    int nValue;
+  } const kCases[] = {
+      {"TT_1D", 0},          {"TT_CUBE", 2},          {"TT_UNKNOWN", 4},        {"CMF_FACE_POSITIVE_X", 0},
+      {"CMF_FACE_NEGATIVE_Z", 5}, {"CMF_FACE_SIZE", 6}, {"DEFMT_UNKNOWN", 0},    {"DEFMT_A8R8G8B8", 2},
+      {"DEFMT_A16B16G16R16", 17}, {"DEFMT_DXT1", 43},  {"DEFMT_CxV8U8", 59},     {"IFF_BMP", 0},
+      {"IFF_PVR", 9},        {"IFF_UNKNOWN", 10},     {"RT_TEXTURE", 0},        {"RT_UI_ELEMENT", 7},
+      {"RT_UNKNOWN", 8},          {"EPA_IGNORE_SCALE", 32},
+  };
+  for (const SCase& c : kCases)
+    EXPECT_EQ(Eval(std::string("return E.") + c.szName), std::to_string(c.nValue)) << c.szName;
+}
+
+TEST_F(QvClientEngineModule, ScriptsLoadShareAndMapTextures) {
+  qvtest::WriteBytes(m_dir, "Red.pvr", qvtest::PVRFile({qvtest::SolidImage(4, 2, {255, 0, 0, 255})}));
+  EXPECT_EQ(Eval("T = E.ResourceDatabase_LoadTexture('Red.pvr'); return T:GetWidth() .. 'x' .. "
+                 "T:GetHeight() .. ' ' .. T:Type() .. ' ' .. T:GetResourceID():ToString():GetString()"),
+            "4x2 1 Red.pvr");
+  EXPECT_EQ(Eval("return E.ResourceDatabase_GetTexture('Red.pvr'):GetHandle() == T:GetHandle()"), "true");
+  EXPECT_EQ(Eval("return E.ResourceDatabase_GetResourceFilePath('Red.pvr')"), "Red.pvr");
+
+  // A script cannot map outside a texture, nor a level it does not have.
+  EXPECT_EQ(Eval("D = E.ResourceDatabase_CreateTexture('Glyphs', 8, 8, E.DEFMT_A8, 0, E.TT_2D, true)\n"
+                 "return D:GetWidth()"),
+            "8");
+  ResourceDatabase::GetTexture("Glyphs")->InitRenderResource();  // as the font system does
+  EXPECT_EQ(Eval("local lock, r = E.QvLockData(), E.Rect()\n"
+                 "r.x, r.y, r.w, r.h = 6, 6, 4, 4\n"
+                 "local outside = D:Map(0, lock, r, 1)\n"
+                 "r.x, r.y, r.w, r.h = 4, 4, 4, 4\n"
+                 "local level = D:Map(1, lock, r, 1)\n"
+                 "local inside = D:Map(0, lock, r, 1)\n"
+                 "if inside then D:Unmap(0) end\n"
+                 "return tostring(outside) .. tostring(level) .. tostring(inside) .. lock.m_nPitch"),
+            "falsefalsetrue4");
+
+  // Made types a 2D texture cannot be: a "ClientError" line and nil, not a stopped program.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Eval("return E.ResourceDatabase_CreateTexture('Box', 8, 8, E.DEFMT_A8, 0, E.TT_CUBE, false)"),
+            "nil");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("[ClientError] Cannot create texture [Box]"),
+            std::string::npos);
+}
+
+TEST_F(QvClientEngineModule, ResourcesAScriptMadeGoByTheirRelease) {
+  EXPECT_EQ(Eval("local r = E.QvEngineResource(); r:SetName('mine'); local n = r:GetName():ToString():GetString()\n"
+                 "r:Release(); r = nil; collectgarbage(); return n .. ' ' .. E.RT_UNKNOWN"),
+            "mine 8");
+  EXPECT_EQ(Eval("local c = E.TextureCube(); local made = c:Create(); local t = c:Type(); c = nil\n"
+                 "collectgarbage(); return tostring(made) .. ' ' .. t"),
+            "false 2");
+  EXPECT_EQ(Eval("local info = E.TextureStateInfo(); info.m_TextureType = E.TT_2D; info.m_index = 3\n"
+                 "local s = E.TextureState(info); local t = E.Texture2D(4, 4, E.DEFMT_A8, 0, false)\n"
+                 "s:BindTexture(t); local n = s:GetIndex()\n"
+                 "s:BindTexture(nil); return n .. ' ' .. s:GetType()"),
+            "3 1");
+}
+
+TEST_F(QvClientEngineModule, ScriptsBuildSaveAndLoadMaterials) {
+  m_dir.MakeDir("Shaders/GLES/");
+  QvFileSystem::SetShaderPath("Shaders/GLES/");
+  m_dir.WriteFile("Shaders/GLES/Quad.vsh", qvtest::kQuadVS);
+  m_dir.WriteFile("Shaders/GLES/Quad.fsh", qvtest::kQuadFS);
+  qvtest::WriteBytes(m_dir, "Red.pvr", qvtest::PVRFile({qvtest::SolidImage(2, 2, {255, 0, 0, 255})}));
+  EXPECT_EQ(Eval("local m = E.CreateMaterial(); m.m_fsFile = C.QvStringA('Quad.fsh')\n"
+                 "m.m_vsFile = C.QvStringA('Quad.vsh'); m:AddTextureParam('Tex', 'Red.pvr')\n"
+                 "local saved = E.ResourceDatabase_SaveMaterial(m, 'Quad.mat'); E.DestroyMaterial(m)\n"
+                 "local l = E.LoadMaterial('Quad.mat')\n"
+                 "local s = l:GetShader()\n"
+                 "return tostring(saved) .. ' ' .. tostring(E.GetMaterial('Quad.mat') ~= nil) .. ' ' ..\n"
+                 "  s:TextureStatesCount() .. ' ' .. s:GetTextureIndex('tex') .. ' ' .. tostring(s:IsAlphaBlend())"),
+            "true true 1 0 false");
+  EXPECT_EQ(Eval("local s = E.Shader(nil); s:Destroy(); s:Destroy(); return s:GetVSParameterIndex('x')"), "-1");
+  EXPECT_EQ(Eval("return E.PS .. E.ANY_SHADER .. E.MC_OPACITY_MASK"), "167");
+  QvFileSystem::SetShaderPath(nullptr);
+}
+
+}  // namespace
