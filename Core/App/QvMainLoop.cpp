@@ -69,7 +69,11 @@ void OnGameCenterEnable(bool enabled) {
   QvIScriptEngine::CreateScriptEngine()->do_func("OnGameCenterEnable", enabled ? 1u : 0u);
 }
 
-void SetObjectSystemRunning(bool running) { s_bObjectSystemRunning = running; }
+void SetObjectSystemRunning(bool running) {
+  // A start sets a new time base: the frame clock starts from it again, as at the first start.
+  if (running && !s_bObjectSystemRunning) g_dFrameTime = g_dLastTime = sLastFrameCtrlTime = 0;
+  s_bObjectSystemRunning = running;
+}
 void SetFrameEndHook(void (*pfnFrameEnd)()) { s_pfnFrameEnd = pfnFrameEnd; }
 bool IsObjectSystemRunning() { return s_bObjectSystemRunning; }
 void SetFrameClock(FrameClock clock) { s_pfnClock = clock ? clock : GetTime; }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -87,17 +89,27 @@ bool IsRegularFile(const char* prefix, const char* name) {
   return FullPath(prefix, name, path) && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The file a save writes before it replaces the target: the target's name and ".tmp", its name
+// shortened where the two would pass the system's limit on one name.
+std::string TemporaryPath(const std::string& path) {
+  const size_t nameStart = path.find_last_of('/') + 1;  // npos + 1 is 0: no folder
+  const size_t room = NAME_MAX - 4;
+  return path.substr(0, nameStart + std::min(path.size() - nameStart, room)) + ".tmp";
+}
+
 bool Save(const char* prefix, const char* name, const QvIStream* stream) {
   char path[kPathRoom];
   if (stream == nullptr || !FullPath(prefix, name, path)) return false;
-  const std::string temporary = std::string(path) + ".tmp";
+  // Nothing to save: the old file stays as it is.
+  if (stream->GetSize() == 0) return false;
+  const std::string temporary = TemporaryPath(path);
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
     WriteLog("CoreError", "Cann't open file [%s]", path);
     return false;
   }
   const uint32_t size = stream->GetSize();
-  const bool written = size == 0 || std::fwrite(stream->GetData(0), 1, size, file) == size;
+  const bool written = std::fwrite(stream->GetData(0), 1, size, file) == size;
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     std::remove(temporary.c_str());
@@ -108,7 +120,7 @@ bool Save(const char* prefix, const char* name, const QvIStream* stream) {
     std::remove(temporary.c_str());
     return false;
   }
-  return size != 0;
+  return true;
 }
 }  // namespace
 

@@ -48,8 +48,9 @@ class QvFileSystem {
   // resource path (never through the hook). A null or empty name is none.
   static bool FileExists(const char* name);
 
-  // Writes the stream's bytes to name.tmp beside the target and renames it over the target, so a
-  // failed save keeps the old file. True only when the stream had bytes and all were saved.
+  // Writes the stream's bytes to name.tmp beside the target (the name shortened where it would
+  // pass the system's limit) and renames it over the target, so a failed save keeps the old file.
+  // True only when the stream had bytes and all were saved; an empty stream writes nothing.
   static bool SaveStreamFile(const char* name, const QvIStream* stream);
   static bool SavePrivateDataFile(const char* name, const QvIStream* stream);
 };

@@ -7,6 +7,7 @@
 
 #include "Core/Base/QvLog.h"
 #include "Core/Object/QvObjectProperty.h"
+#include "Core/Object/QvPropertyVersion.h"
 #include "Core/Object/detail/QvObjectDetail.h"
 
 namespace nsQV {
@@ -116,6 +117,13 @@ QvProperty* OwnProperty(const std::vector<QvProperty*>& list, const TName& name)
   return nullptr;
 }
 
+// The root's parent is the empty name: a class under it would become every root's parent.
+bool NameTakesAClass(const TName& name) {
+  if (name.IsValid()) return true;
+  WriteLog("CoreError", "Cann't create a class without a name");
+  return false;
+}
+
 bool FlagInRange(int flag) {
   if (flag >= 0 && flag < MAX_OVERWRITE_FUNCTION) return true;
   WriteLog("CoreError", "Script function flag [%d] is out of range", flag);
@@ -128,6 +136,10 @@ QvClass::QvClass() { SetFlags(QVOF_IGNORE_GC); }
 QvClass::~QvClass() {
   for (QvProperty* prop : m_lProperties) nsQV::DestroyObject(prop);
   for (QvProperty* prop : m_lNativeProperties) nsQV::DestroyObject(prop);
+  // The versions, and the descriptor clones the dynamic ones own, are the class's alone.
+  DestroyVersionChain(m_pPropertyVersion);
+  DestroyVersionChain(m_pNativePropertyVersion);
+  m_pPropertyVersion = m_pNativePropertyVersion = nullptr;
   for (char*& name : m_ScriptFuncNames) {
     free(name);
     name = nullptr;
@@ -152,6 +164,7 @@ QvClass* QvClass::InitMetaClassObject() {
 
 QvClass* QvClass::CreateNativeClassObject(const TName& name, const TName& parentName, ConstructFn construct) {
   InitMetaClassObject();
+  if (!NameTakesAClass(name)) return nullptr;
   if (QvObject* pClass = FindObject(name)) {
     QV_ASSERT(pClass->GetName() == QvClass::StaticGetNativeClassName());
     return static_cast<QvClass*>(pClass);
@@ -170,6 +183,7 @@ QvClass* QvClass::CreateNativeClassObject(const TName& name, const TName& parent
 
 QvClass* QvClass::CreateClassObject(const TName& name, const TName& parentName) {
   InitMetaClassObject();
+  if (!NameTakesAClass(name)) return nullptr;
   if (QvObject* existing = FindObject(name)) {
     if (IsClassObject(existing)) return static_cast<QvClass*>(existing);
     WriteLog("CoreError", "Cann't create class [%s]: an object that is not a class has that name", name.GetString());
@@ -201,16 +215,30 @@ void QvClass::SetParent(const TName& parentName) {
   std::vector<QvObject*> instances;
   ForEachInstance(this, [&](QvObject* object) { instances.push_back(object); });
   // Objects reach their native members through their class's chain: it must keep their native
-  // class in it.
+  // class in it, and no native class below theirs, whose members lie past their end.
+  const QvClass* native = parent->GetNativeAncestor();
   for (const QvObject* object : instances) {
-    if (!parent->Is(object->GetNativeClass())) {
+    if (native != object->GetNativeClass()) {
       WriteLog("CoreError", "Class [%s] cann't derive from [%s]: it has objects of [%s]", GetName().GetString(),
                parentName.GetString(), object->GetNativeClassName().GetString());
       return;
     }
   }
-  // Instances are laid out for the old chain: their values go and come back as defaults.
-  for (QvObject* object : instances) object->m_pClass->ClearPropertyValues(object);
+  // Instances are laid out for the old chain. A value belongs to its descriptor: those of this
+  // class and below keep theirs and move to their new slots; the old ancestors' values go and
+  // the new ancestors' come as defaults.
+  using Values = std::vector<std::pair<QvProperty*, void*>>;
+  std::vector<Values> taken(instances.size());
+  for (size_t i = 0; i < instances.size(); ++i) {
+    QvObject* object = instances[i];
+    object->m_pClass->ForEachDynamicProperty([&](QvProperty* prop) {
+      if (prop->m_nOffset < object->m_uValueNum) taken[i].emplace_back(prop, object->m_ppValues[prop->m_nOffset]);
+      return true;
+    });
+    free(object->m_ppValues);
+    object->m_ppValues = nullptr;
+    object->m_uValueNum = 0;
+  }
 
   if (m_strParent.IsValid()) Unlink();
   m_strParent = parentName;
@@ -221,7 +249,30 @@ void QvClass::SetParent(const TName& parentName) {
   UpdateInheritance(this);
   ++g_uPropertyEdits;
   RenumberMovedProperties(this);
-  for (QvObject* object : instances) object->m_pClass->InitPropertyValues(object);
+
+  for (size_t i = 0; i < instances.size(); ++i) {
+    QvObject* object = instances[i];
+    const uint32_t num = LayoutValueNum(object->m_pClass);
+    if (num > 0) {
+      object->m_ppValues = static_cast<void**>(calloc(num, sizeof(void*)));
+      QV_ASSERT(object->m_ppValues);
+      object->m_uValueNum = num;
+    }
+    std::vector<QvProperty*> fresh;
+    object->m_pClass->ForEachDynamicProperty([&](QvProperty* prop) {
+      auto kept = std::find_if(taken[i].begin(), taken[i].end(), [&](const auto& entry) { return entry.first == prop; });
+      if (kept == taken[i].end()) {
+        fresh.push_back(prop);
+      } else {
+        object->m_ppValues[prop->m_nOffset] = kept->second;
+        taken[i].erase(kept);
+      }
+      return true;
+    });
+    // Made and released with the array in place: a component value attaches to its owner.
+    for (QvProperty* prop : fresh) object->m_ppValues[prop->m_nOffset] = prop->CreatePropertyValue(object);
+    for (const auto& [prop, value] : taken[i]) prop->DestroyPropertyValue(object, value);
+  }
 }
 
 // Takes this class out of its parent's child chain.
@@ -545,9 +596,14 @@ QV_DEFAULT_ACCESSORS(TName, "QvNameProperty")
 #undef QV_DEFAULT_PARAM
 #undef QV_DEFAULT_ACCESSORS
 
-QvObject* QvClass::ConstructObject() {
-  QvClass* native = this;
+QvClass* QvClass::GetNativeAncestor() const {
+  const QvClass* native = this;
   while (native && !native->m_bNative) native = native->GetParent();
+  return const_cast<QvClass*>(native);
+}
+
+QvObject* QvClass::ConstructObject() {
+  QvClass* native = GetNativeAncestor();
   if (!native || !native->m_pfnCons) return nullptr;
   QvObject* object = native->m_pfnCons();
   object->InitNativeComponents();
@@ -573,7 +629,11 @@ void QvClass::InitPropertyValues(QvObject* object) {
 void QvClass::ClearPropertyValues(QvObject* object) {
   if (!object->m_ppValues) return;
   ForEachDynamicProperty([&](QvProperty* prop) {
-    if (prop->m_nOffset < object->m_uValueNum) prop->DestroyPropertyValue(object, object->m_ppValues[prop->m_nOffset]);
+    if (prop->m_nOffset >= object->m_uValueNum) return true;
+    // Out of the array before it goes: releasing it may look at the object's other values.
+    void* value = object->m_ppValues[prop->m_nOffset];
+    object->m_ppValues[prop->m_nOffset] = nullptr;
+    prop->DestroyPropertyValue(object, value);
     return true;
   });
   free(object->m_ppValues);

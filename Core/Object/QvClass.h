@@ -53,6 +53,8 @@ class QvClass : public QvObject {
   bool Is(const TName& name) const;
   bool Is(const QvClass* pParent) const;
   bool IsNative() const { return m_bNative; }
+  // The nearest native class on the way up from this class (this class when native), or null.
+  QvClass* GetNativeAncestor() const;
   void BindConstruct(ConstructFn construct);
 
   // Properties.
@@ -169,6 +171,16 @@ class QvClass : public QvObject {
   // Dynamic properties along the inheritance chain, root first, each checked against its slot.
   template <typename Fn>
   bool ForEachDynamicProperty(Fn&& fn) const;
+  // The same walk without the check, for a look at a layout that may be changing.
+  template <typename Fn>
+  bool ForEachDynamicPropertyUnchecked(Fn&& fn) const {
+    for (const QvClass* c : m_lInheritanceClasses) {
+      for (QvProperty* pProp : c->m_lProperties) {
+        if (!fn(pProp)) return false;
+      }
+    }
+    return true;
+  }
 
  private:
   bool TakesDynamicProperties(const TName& name) const;

@@ -24,6 +24,21 @@ void EraseMapEntry(uint64_t key, const QvComponent* component) {
   auto it = g_mComponents.find(key);
   if (it != g_mComponents.end() && it->second == component) g_mComponents.erase(it);
 }
+
+// An owner ticks its components: a component attached to itself, or to an owner it owns further
+// down, would tick itself until the stack ran out. Such an attachment is refused with a line.
+bool WouldTickItself(const QvObject* owner, const QvComponent* component) {
+  for (const QvObject* node = owner; node;) {
+    if (node == component) {
+      WriteLog("CoreError", "Cann't attach component [%s] to [%s]: it would tick itself",
+               component->GetName().GetString(), owner->GetName().GetString());
+      return true;
+    }
+    const auto* above = dynamic_cast<const QvComponent*>(node);
+    node = above ? above->GetOwner() : nullptr;
+  }
+  return false;
+}
 }  // namespace
 
 // Ticks and removals may attach, remove, re-sort or destroy components, and with deferral off
@@ -52,6 +67,7 @@ QvComponent::~QvComponent() { Detach(); }
 
 bool QvComponent::SetOwner(QvObject* owner, int priority) {
   if (m_pOwner || !owner) return false;  // one owner for life; a second would never forget it
+  if (WouldTickItself(owner, this)) return false;
   m_pOwner = owner;
   m_nPriority = priority;
   if (owner->AddComponent(this)) return true;
@@ -66,6 +82,7 @@ void QvComponent::Detach() {
     m_pOwner->m_lComponents.RemoveItem(this);
     m_pOwner->m_lRegistered.RemoveItem(this);
     m_pOwner = nullptr;
+    OnOwnerLeft();
   }
   if (m_bInMap) {
     EraseMapEntry(m_uMapKey, this);
@@ -153,6 +170,9 @@ bool QvObject::AddComponent(QvComponent* component) {
 QvComponent* QvObject::AddObjectComponent(QvComponent* component) {
   if (!component) return nullptr;
   if (component->m_pOwner) return component->m_pOwner == this ? component : nullptr;
+  // Refused before SetOwner: a failed attachment destroys the component, and with it, in a
+  // cycle, this owner.
+  if (WouldTickItself(this, component)) return nullptr;
   if (!component->SetOwner(this, component->m_nPriority)) {
     DestroyObject(component);
     return nullptr;

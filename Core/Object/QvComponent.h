@@ -19,6 +19,8 @@ class QvComponent : public QvObject {
   virtual bool SetOwner(QvObject* owner, int priority);
 
   QvObject* GetOwner() const { return m_pOwner; }
+  // Told when the component has left its owner, which may go before the component does.
+  virtual void OnOwnerLeft() {}
   int Priority() const { return m_nPriority; }
   void SetPriority(int priority) { m_nPriority = priority; }
   bool IsTickable() const { return m_bTickable; }

@@ -77,6 +77,8 @@ void OnSlotReused(uint32_t index) {
 
 int32_t OnGetRefCount(uint32_t index) { return index < g_objRefCounts.Num() ? g_objRefCounts[index] : 0; }
 
+bool OnIsSwept(const QvObject* object) { return s_sweep.active && s_sweep.doomed.count(object) != 0; }
+
 // Destroys an object a release let go of (DestroyObject still decides whether and when).
 void DestroyReleased(QvObject* object) {
   const uint32_t slot = object->GetIndex();
@@ -269,7 +271,7 @@ bool InitGC() {
   GUnRefList.Reserve(PRESET_ARRAY_LENGTH);
   g_objRefCounts.Reserve(PRESET_ARRAY_LENGTH);
   g_indexObjIndex.Reserve(PRESET_ARRAY_LENGTH);
-  g_CollectorHooks = {OnSlotAdded, OnSlotReused, OnGetRefCount, CollectRef, ReleaseRef};
+  g_CollectorHooks = {OnSlotAdded, OnSlotReused, OnGetRefCount, CollectRef, ReleaseRef, OnIsSwept};
   // Slots made before the collector started (class objects, descriptors) begin uncounted.
   while (g_indexObjIndex.Num() < GetObjectCount()) AddObjectIndex(g_indexObjIndex.Num());
   while (g_objRefCounts.Num() < GetObjectCount()) AddObjRefCount(0);
@@ -346,11 +348,23 @@ void ExitGC() {
   EnableDeferredDestroyObject(false);
   DestroyPendingObjects();
   GC();
+  // What the root holds goes in two rounds: first the objects no cell holds, so that their
+  // components let go of what they hold as they are destroyed; then the rest, which is held from
+  // the root through masters the collector ignores. Records of objects gone meanwhile are passed.
   const uint32_t root = GGCRoot->GetIndex();
+  std::vector<uint32_t> held;
   for (uint32_t i = 0; i < GRefList.Num(); ++i) {
     const QvGCItem item = GRefList[i];
     QvObject* dependent = ObjectAt(item.uDependentIndex);
-    if (item.uMasterIndex == root && dependent != nullptr) ReleaseRef(dependent, GGCRoot);
+    if (item.uMasterIndex != root || dependent == nullptr) continue;
+    if (dependent->IsHeldByCells()) {
+      held.push_back(item.uDependentIndex);
+    } else {
+      ReleaseRef(dependent, GGCRoot);
+    }
+  }
+  for (uint32_t slot : held) {
+    if (QvObject* dependent = ObjectAt(slot)) ReleaseRef(dependent, GGCRoot);
   }
   int rounds = 0;
   while (!GC()) {

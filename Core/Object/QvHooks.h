@@ -20,6 +20,9 @@ struct QvCollectorHooks {
   int32_t (*GetRefCount)(uint32_t index);
   void (*CollectRef)(QvObject* dependent, QvObject* master);
   void (*ReleaseRef)(QvObject* dependent, QvObject* master);
+  // The object is one a collection is destroying: it may be gone already, so it is compared,
+  // never read, and its holders, all of them going too, release it by address.
+  bool (*IsSwept)(const QvObject* object);
 };
 
 // Filled by Core/Script, which the object model stands below.

@@ -8,6 +8,7 @@
 #include "Core/Object/QvComponent.h"
 #include "Core/Object/QvHooks.h"
 #include "Core/Base/QvLog.h"
+#include "Core/Object/QvObjectProperty.h"
 #include "Core/Object/QvProperty.h"
 #include "Core/Object/detail/QvObjectDetail.h"
 
@@ -83,6 +84,11 @@ QvObject::~QvObject() {
   EndTickWalks();
   ForgetRegistration();
   GRemoveRTObj(this);
+  // Cells still holding it would dangle. While it is still counted (destroyed by force) the
+  // references they hold are released for them; past its last release there is nothing left
+  // to release. A collection's holders go with it and release it by address.
+  const bool swept = g_CollectorHooks.IsSwept && g_CollectorHooks.IsSwept(this);
+  if (m_uCellHolds > 0 && !swept) ForgetHeldObject(this, CheckFlags(QVOF_GC) && RefCount(this) > 0);
   if (m_pClass) m_pClass->ClearPropertyValues(this);
   DestroyRemainingComponents();
   --g_uObjCount;
@@ -104,7 +110,10 @@ void QvObject::ForgetRegistration() {
 }
 
 void QvObject::BindClass(QvClass* pClass) {
-  if (!pClass || pClass->IsNative() || !pClass->Is(GetNativeClass())) return;
+  // Native properties are members at fixed offsets: the class's native ancestor must be the
+  // object's own native class, not one above it (its members would be missed) or below it
+  // (they would lie past the object's end).
+  if (!pClass || pClass->IsNative() || pClass->GetNativeAncestor() != GetNativeClass()) return;
   if (m_pClass) m_pClass->ClearPropertyValues(this);
   m_pClass = pClass;
   pClass->InitPropertyValues(this);
@@ -230,6 +239,8 @@ QvObject* CreateObject(const TName& className, const TName& scriptClassName) {
 }
 
 QvClass* FindClass(const TName& nClassName) {
+  // The empty name ends every walk up the class tree: the root's parent is that name.
+  if (!nClassName.IsValid()) return nullptr;
   QvObject* pClassObj = RegisteredObject(nClassName);
   // Any object can be registered (and renamed since); only a class object answers as a class.
   if (!pClassObj || !(pClassObj->GetNativeClassName() == QvClass::StaticGetNativeClassName())) return nullptr;

@@ -62,6 +62,8 @@ class QvObject {
   bool IsBeingDestroyed() const { return m_bDestroying; }
   // True while the object is registered under the name it had when registered.
   bool IsRegistered() const { return m_bRegistered; }
+  // Some object-valued cell holds this object.
+  bool IsHeldByCells() const { return m_uCellHolds > 0; }
 
   // Binds a script-defined class derived from the object's native class.
   void BindClass(QvClass* pClass);
@@ -130,6 +132,8 @@ class QvObject {
   friend bool UnRegisteObject(QvObject*);
   friend void DestroyObject(QvObject*);
   friend void DestroyPendingObjects();
+  friend void HoldObjectRef(QvObject*, QvObject*);
+  friend void DropObjectRef(QvObject*, QvObject*);
 
   void ForgetRegistration();
   // Called before the ticked list changes: walks of it in progress keep the list they started on.
@@ -150,6 +154,8 @@ class QvObject {
   TName m_RegisteredName;          // the name the object is registered under, if it is
   bool m_bRegistered = false;
   bool m_bDestroying = false;
+  // Object-valued cells holding this object: those still holding it when it goes are cleared.
+  uint32_t m_uCellHolds = 0;
 };
 
 // Creation and lookup.

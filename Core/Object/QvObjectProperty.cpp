@@ -31,16 +31,72 @@ void QvListProperty::RegisteProperties() {
 }
 
 void HoldObjectRef(QvObject* object, QvObject* owner) {
-  if (object && owner && object->CheckFlags(QVOF_GC) && g_CollectorHooks.CollectRef) {
-    g_CollectorHooks.CollectRef(object, owner);
-  }
+  if (!object || !owner) return;
+  ++object->m_uCellHolds;
+  if (object->CheckFlags(QVOF_GC) && g_CollectorHooks.CollectRef) g_CollectorHooks.CollectRef(object, owner);
 }
 
 void DropObjectRef(QvObject* object, QvObject* owner) {
+  if (!object || !owner) return;
+  if (g_CollectorHooks.IsSwept && g_CollectorHooks.IsSwept(object)) {
+    g_CollectorHooks.ReleaseRef(object, owner);
+    return;
+  }
+  if (object->m_uCellHolds > 0) --object->m_uCellHolds;
   // Releasing an uncollected object would destroy it: a component still attached elsewhere, a
   // class. Only collected objects are counted, so only they are released.
-  if (object && owner && object->CheckFlags(QVOF_GC) && g_CollectorHooks.ReleaseRef) {
-    g_CollectorHooks.ReleaseRef(object, owner);
+  if (object->CheckFlags(QVOF_GC) && g_CollectorHooks.ReleaseRef) g_CollectorHooks.ReleaseRef(object, owner);
+}
+
+namespace {
+// A dynamic layout is walked only while the object's values are in step with it: a declaration
+// or a move under way gives the values and their slots again one object at a time.
+bool DynamicValuesInStep(const QvObject* object) {
+  uint64_t slot = 0;
+  const bool inStep = object->GetClass()->ForEachDynamicPropertyUnchecked([&](const QvProperty* prop) {
+    return prop->m_nOffset == slot++;
+  });
+  return inStep && slot == object->GetDynamicValueNum();
+}
+}  // namespace
+
+void ForgetHeldObject(QvObject* gone, bool release) {
+  QvObject* holder = nullptr;
+  auto clear = [&](QvObject** cells, uint32_t count) {
+    for (uint32_t k = 0; cells && k < count; ++k) {
+      if (cells[k] != gone) continue;
+      cells[k] = nullptr;
+      if (release && g_CollectorHooks.ReleaseRef) g_CollectorHooks.ReleaseRef(gone, holder);
+    }
+  };
+  for (uint32_t i = 0; i < GetObjectCount(); ++i) {
+    QvObject* object = GetObjectByIdx(i);
+    if (!object) continue;
+    holder = object;
+    object->GetNativeClass()->ForEachNativeProperty([&](QvProperty* prop) {
+      if (prop->HoldsObjects())
+        clear(reinterpret_cast<QvObject**>(reinterpret_cast<char*>(object) + prop->m_nOffset), prop->m_nDim);
+      return true;
+    });
+    if (object->GetClass() && DynamicValuesInStep(object)) {
+      object->GetClass()->ForEachDynamicProperty([&](QvProperty* prop) {
+        if (!prop->HoldsObjects()) return true;
+        void** cell = object->GetDynamicCell(uint32_t(prop->m_nOffset));
+        if (prop->m_nDim == 1) {
+          clear(reinterpret_cast<QvObject**>(cell), 1);
+        } else {
+          clear(static_cast<QvObject**>(*cell), prop->m_nDim);
+        }
+        return true;
+      });
+    }
+    if (object->GetNativeClass()->Is(QvPropertyList::StaticGetNativeClassName())) {
+      // By the flag taken at binding: the element descriptor may be the object going.
+      const auto* list = static_cast<QvPropertyList*>(object);
+      holder = list->GetOwner() ? list->GetOwner() : object;  // whom the items are counted against
+      if (list->HasObjectItems())
+        clear(reinterpret_cast<QvObject**>(list->GetBuffer().Buffer()), list->GetBuffer().UsedSize() / sizeof(void*));
+    }
   }
 }
 

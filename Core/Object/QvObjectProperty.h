@@ -96,5 +96,9 @@ class QvListProperty : public QvObjectProperty {
 // The one place where object values meet the reference graph.
 void HoldObjectRef(QvObject* object, QvObject* owner);
 void DropObjectRef(QvObject* object, QvObject* owner);
+// Clears every object-valued cell (of native and dynamic properties, and object list items)
+// that still holds an object being destroyed, so that it reads and saves as null. With
+// `release`, each cell's reference is released for its holder, as the holder would have done.
+void ForgetHeldObject(QvObject* gone, bool release);
 
 }  // namespace nsQV

@@ -15,7 +15,7 @@
 
 namespace nsQV {
 
-MemBuffer::MemBuffer(uint32_t size) { Reallocate(size); }
+MemBuffer::MemBuffer(uint32_t size) { GrowOrThrow(size); }
 
 void MemBuffer::Release() {
   std::free(m_pBuffer);
@@ -23,20 +23,36 @@ void MemBuffer::Release() {
   m_nSize = m_nUsedSize = 0;
 }
 
-void MemBuffer::Reallocate(uint64_t size) {
-  if (size == 0) return;
+bool MemBuffer::Reallocate(uint64_t size) {
+  if (size == 0) return true;
   if (size > QV_MAX_BUFFER_BYTES) {
     WriteLog("CoreError", "Cann't make a buffer of %llu bytes", static_cast<unsigned long long>(size));
-    throw std::length_error("a buffer of " + std::to_string(size) + " bytes is past the bound");
+    return false;
   }
   auto* buffer = static_cast<unsigned char*>(std::realloc(m_pBuffer, size_t(size)));
-  if (!buffer) throw std::bad_alloc();
+  if (!buffer) return false;
   m_pBuffer = buffer;
   m_nSize = uint32_t(size);
+  return true;
+}
+
+// Growth the engine or a script asks for directly: past the bound, or without the memory, it is
+// an error that reaches a calling script as a Lua error.
+void MemBuffer::GrowOrThrow(uint64_t size) {
+  if (Reallocate(size)) return;
+  if (size > QV_MAX_BUFFER_BYTES) throw std::length_error("a buffer of " + std::to_string(size) + " bytes is past the bound");
+  throw std::bad_alloc();
+}
+
+bool MemBuffer::TryExpand(uint32_t n) {
+  if (m_nSize - m_nUsedSize >= n) return true;
+  if (!Reallocate(uint64_t(m_nUsedSize) + n)) return false;
+  std::memset(m_pBuffer + m_nUsedSize, 0, n);
+  return true;
 }
 
 void MemBuffer::Grow(uint32_t n) {
-  Reallocate(uint64_t(m_nUsedSize) + n);
+  GrowOrThrow(uint64_t(m_nUsedSize) + n);
   std::memset(m_pBuffer + m_nUsedSize, 0, n);
 }
 
@@ -44,7 +60,7 @@ void MemBuffer::GrowGeometric(uint32_t n) {
   const uint64_t need = uint64_t(m_nUsedSize) + n;
   const uint32_t old = m_nSize;
   const uint64_t doubled = std::min<uint64_t>(std::max<uint64_t>(uint64_t(m_nSize) * 2, 16), QV_MAX_BUFFER_BYTES);
-  Reallocate(std::max(need, doubled));
+  GrowOrThrow(std::max(need, doubled));
   std::memset(m_pBuffer + old, 0, m_nSize - old);
 }
 

@@ -42,6 +42,9 @@ struct MemBuffer {
     m_nUsedSize += n;
     return bytes;
   }
+  // Expand for a size that comes from outside: false, with nothing changed, when the buffer
+  // cannot hold n more bytes or the memory is not there.
+  bool TryExpand(uint32_t n);
   // Room for n more bytes, growing geometrically: for appending item by item.
   void Reserve(uint32_t n) {
     if (m_nSize - m_nUsedSize < n) GrowGeometric(n);
@@ -52,7 +55,8 @@ struct MemBuffer {
   uint32_t m_nUsedSize = 0;
 
  private:
-  void Reallocate(uint64_t size);
+  bool Reallocate(uint64_t size);
+  void GrowOrThrow(uint64_t size);
   void Grow(uint32_t n);
   void GrowGeometric(uint32_t n);
 };
@@ -81,6 +85,8 @@ class QvPropertyList : public QvObject {
   // The element descriptor, or null for a list no descriptor initialised.
   QvProperty* ItemProperty() const;
   const MemBuffer& GetBuffer() const { return m_Buffer; }
+  // Whether the items are object cells, as the descriptor said when it was bound.
+  bool HasObjectItems() const { return m_bObjectItems; }
 
   QvListProperty* m_pListProperty = nullptr;
   QvObject* m_pOwner = nullptr;

@@ -214,10 +214,9 @@ QvProperty* FindTypedProperty(QvObject* object, const TName& name, bool& native)
   if (!object) return nullptr;
   const QvClass* pClass = object->GetClass() ? object->GetClass() : object->GetNativeClass();
   QvProperty* prop = pClass->FindAnyProperty(name, native);
-  if (!prop || prop->HoldsObjects() || prop->ElementSize() != sizeof(T) || prop->m_nDim == 0) return nullptr;
-  if constexpr (std::is_same_v<T, TName>) {
-    if (!prop->GetNativeClass()->Is(QvNameProperty::StaticGetNativeClassName())) return nullptr;
-  }
+  // Only a descriptor of T itself: another type of the same width (an int into a name, into a
+  // float) would store bits its reader takes for something else.
+  if (!prop || prop->m_nDim == 0 || !dynamic_cast<TValueProperty<T>*>(prop)) return nullptr;
   return prop;
 }
 

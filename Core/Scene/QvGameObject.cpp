@@ -22,13 +22,7 @@ void QvStateComponent::RegisteProperties() {}
 
 int QvStateComponent::Create(const char* text) {
   const int instance = QvScriptComponent::Create(text);
-  lua_State* L = g_pScriptEngine ? g_pScriptEngine->Runtime() : nullptr;
-  if (L && m_nScript != InvalidScriptObj) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nScript);
-    PushScriptObject(L, this);
-    lua_setfield(L, -2, "stateObject");
-    lua_pop(L, 1);
-  }
+  if (m_nScript != InvalidScriptObj) SetEngineField(m_nScript, "stateObject", this);
   return instance;
 }
 
@@ -69,10 +63,17 @@ void QvGameObject::RegisteProperties() {}
 void QvGameObject::SetCurState(QvStateComponent* state) {
   m_pCurState = state;
   m_CurStateName = state ? state->GetName() : TName::INVALID;
+  m_uCurStateSlot = state ? state->GetIndex() : INVALID_INDEX;
+  m_uCurStateSerial = state ? state->GetSerial() : 0;
 }
 
 QvStateComponent* QvGameObject::GetCurState() {
-  if (m_pCurState && FindComponent(m_CurStateName) != m_pCurState) SetCurState(nullptr);
+  if (!m_pCurState) return nullptr;
+  // Found under its name, the pointer is a live component, whose identity can be read.
+  const QvComponent* found = FindComponent(m_CurStateName);
+  if (found != m_pCurState || found->GetIndex() != m_uCurStateSlot || found->GetSerial() != m_uCurStateSerial) {
+    SetCurState(nullptr);
+  }
   return m_pCurState;
 }
 

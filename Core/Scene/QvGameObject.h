@@ -68,9 +68,12 @@ class QvGameObject : public QvTransformComponent {
  private:
   void SetCurState(QvStateComponent* state);
 
-  // The current state is checked against this name before each use: a state removed by any
-  // path is then dropped without its pointer ever being followed.
+  // The current state is checked against this name and identity before each use: a state
+  // removed by any path is then dropped without its pointer ever being followed, also when a
+  // new state of that name took its memory.
   TName m_CurStateName;
+  uint32_t m_uCurStateSlot = INVALID_INDEX;
+  uint32_t m_uCurStateSerial = 0;
 };
 
 }  // namespace nsQV

@@ -26,6 +26,12 @@ QvTransformComponent* QvTransformComponent::GetParent() const {
   return m_bOwnerLink && m_pOwner != m_pParent ? nullptr : m_pParent;
 }
 
+void QvTransformComponent::OnOwnerLeft() {
+  if (!m_bOwnerLink) return;
+  m_pParent = nullptr;
+  m_bOwnerLink = false;
+}
+
 void QvTransformComponent::UpdateWorldTransform() {
   if (const QvTransformComponent* parent = GetParent()) {
     Multiply(m_tmWorld, m_tmLocal, parent->m_tmWorld);

@@ -23,6 +23,7 @@ class QvTransformComponent : public QvComponent {
   void OnDestroy() override;   // unlinks from parent and children; the children survive
   bool CustomSerialize(QvSerializer& serializer) override;  // the local placement only
   bool SetOwner(QvObject* owner, int priority) override;
+  void OnOwnerLeft() override;  // an owner link lapses: m_pParent no longer leads to the owner
 
   // Prepends child to the children, first taking it out of another list. Nothing when the child
   // is null, already lies in this subtree, or already ticks this component (itself, an ancestor

@@ -255,7 +255,7 @@ int PushResult(lua_State* L, const QvLuaFunction& f, QvLuaSlot& out) {
     case QvLuaResult::Owned: SWIG_Lua_NewPointerObj(L, out.p, *f.slots[f.nArgs], 1); break;
     case QvLuaResult::Script: lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(out.d)); break;
     case QvLuaResult::Object: PushScriptObject(L, static_cast<QvObject*>(out.p)); break;
-    case QvLuaResult::Value: break;
+    case QvLuaResult::Value: return out.d > 1 ? int(out.d) : 1;
     case QvLuaResult::Field: PushField(L, f, out.p); break;
   }
   return 1;

@@ -86,8 +86,10 @@ int InitScriptHook(QvComponent* component, const char* className) {
 }  // namespace
 
 void QvLuaClassInfoResponsor::Publish(QvClass* pClass, const char* name, lua_CFunction get, lua_CFunction set) {
-  QvClass* native = pClass;
-  while (native && !native->IsNative()) native = native->GetParent();
+  // The metatable the class's objects are pushed with: that of the nearest native class with a
+  // binding type, as PushObject picks it.
+  QvClass* native = pClass->GetNativeAncestor();
+  while (native && !BindingType(native)) native = native->GetParent();
   QvClass* root = QvObject::StaticGetNativeClass();
   QvClass* targets[] = {root, native != root ? native : nullptr};
   for (QvClass* target : targets) {
@@ -189,11 +191,33 @@ int ValueKindError(lua_State* L, const char* expected) {
                   SWIG_Lua_typename(L, 2));
   return lua_error(L);
 }
+
+// Classes over one native class share its metatable, where the last class to declare a field
+// name left the accessors of its type: the object's own descriptor of that name decides. Returns
+// the accessor of the descriptor's type when it is another than `self`, else null.
+lua_CFunction OwnAccessor(QvObject* object, bool getter, lua_CFunction self) {
+  if (!object) return nullptr;
+  const QvClass* pClass = object->GetClass() ? object->GetClass() : object->GetNativeClass();
+  bool native;
+  const QvProperty* prop = pClass->FindAnyProperty(TName(PropertyName()), native);
+  if (!prop) return nullptr;
+  const QvClass* kind = prop->GetNativeClass();
+  const char* type = prop->HoldsObjects()                                          ? "object"
+                     : kind->Is(QvFunctionProperty::StaticGetNativeClassName()) ? "function"
+                     : kind->Is(QvNameProperty::StaticGetNativeClassName())     ? "name"
+                     : kind->Is(QvIntProperty::StaticGetNativeClassName())      ? "int"
+                                                                                : nullptr;
+  auto row = type ? g_mLuaAccessor.find(TName(type)) : g_mLuaAccessor.end();
+  if (row == g_mLuaAccessor.end()) return nullptr;
+  lua_CFunction own = getter ? row->second.first : row->second.second;
+  return own != self ? own : nullptr;
+}
 }  // namespace
 
 int Object_Int_get(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Int_get", 1, object)) return lua_error(L);
+  if (lua_CFunction own = OwnAccessor(object, true, Object_Int_get)) return own(L);
   int value = 0;
   InternalGetPropValue(object, TName(PropertyName()), value, 0);
   lua_pushnumber(L, value);
@@ -203,6 +227,7 @@ int Object_Int_get(lua_State* L) {
 int Object_Int_set(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Int_set", 2, object)) return lua_error(L);
+  if (lua_CFunction own = OwnAccessor(object, false, Object_Int_set)) return own(L);
   if (lua_type(L, 2) != LUA_TNUMBER) return ValueKindError(L, "nsQV::QvInt");
   // Toward zero, saturating at the int32 range; NaN gives 0.
   const int value = QvLuaToNumber<int>(lua_tonumber(L, 2));
@@ -213,6 +238,7 @@ int Object_Int_set(lua_State* L) {
 int Object_Name_get(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Name_get", 1, object)) return lua_error(L);
+  if (lua_CFunction own = OwnAccessor(object, true, Object_Name_get)) return own(L);
   TName value;
   InternalGetPropValue(object, TName(PropertyName()), value, 0);
   lua_pushstring(L, value.IsValid() ? value.GetString() : "");
@@ -222,6 +248,7 @@ int Object_Name_get(lua_State* L) {
 int Object_Name_set(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Name_set", 2, object)) return lua_error(L);
+  if (lua_CFunction own = OwnAccessor(object, false, Object_Name_set)) return own(L);
   if (!lua_isstring(L, 2)) return ValueKindError(L, "nsQV::QvName");
   if (object) InternalSetPropValue(object, TName(PropertyName()), TName(lua_tostring(L, 2)), 0);
   return 0;
@@ -230,6 +257,7 @@ int Object_Name_set(lua_State* L) {
 int Object_Object_get(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Object_get", 1, object)) return lua_error(L);
+  if (lua_CFunction own = OwnAccessor(object, true, Object_Object_get)) return own(L);
   QvObject* value = nullptr;
   InternalGetPropValue(object, TName(PropertyName()), value, 0);
   if (value)
@@ -242,6 +270,7 @@ int Object_Object_get(lua_State* L) {
 int Object_Object_set(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Object_set", 2, object)) return lua_error(L);
+  if (lua_CFunction own = OwnAccessor(object, false, Object_Object_set)) return own(L);
   if (!lua_isuserdata(L, 2) && !lua_isnil(L, 2)) return ValueKindError(L, "nsQV::QvObject *");
   void* value = nullptr;
   if (SWIG_Lua_ConvertPtr(L, 2, &value, ObjectType(), 0) != 0) {
@@ -258,6 +287,7 @@ int Object_Object_set(lua_State* L) {
 int Object_Function_get(lua_State* L) {
   QvObject* object = nullptr;
   if (!ObjectArg(L, "Object_Function_get", 1, object)) return lua_error(L);
+  if (lua_CFunction own = OwnAccessor(object, true, Object_Function_get)) return own(L);
   const TName key(PropertyName());
   TName function;
   if (InternalGetPropValue(object, key, function, 0))

@@ -700,10 +700,27 @@ void SWIG_Lua_set_class_method(lua_State* L, const char* name) {
   SetMember(L, -2, name, true);
 }
 
+namespace {
+// The setter of a read-only attribute: a write would otherwise go on to the fallback and be
+// lost without a word. Upvalue: the attribute's name.
+int ReadOnlyAttribute(lua_State* L) {
+  lua_pushfstring(L, "Attribute [%s] is read-only", lua_tostring(L, lua_upvalueindex(1)));
+  return lua_error(L);
+}
+}  // namespace
+
 void SWIG_Lua_add_class_details(lua_State* L, swig_lua_class* clss) {
   for (swig_lua_class** base = clss->bases; base && *base; ++base) SWIG_Lua_add_class_details(L, *base);
-  for (swig_lua_attribute* a = clss->attributes; a && a->name; ++a)
+  for (swig_lua_attribute* a = clss->attributes; a && a->name; ++a) {
     AddClassVariable(L, a->name, a->getmethod, a->setmethod, a->getdata, a->setdata);
+    if (a->setmethod) continue;
+    lua_getfield(L, -1, ".set");
+    lua_pushstring(L, a->name);
+    lua_pushstring(L, a->name);
+    lua_pushcclosure(L, ReadOnlyAttribute, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+  }
   if (!clss->methods) return;
   lua_getfield(L, -1, ".fn");
   QV_ASSERT(lua_istable(L, -1));

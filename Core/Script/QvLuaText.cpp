@@ -278,31 +278,229 @@ std::string SerializeTableText(lua_State* L, int index, const QvNameList& exclud
   return text;
 }
 
-bool LoadLuaText(lua_State* L, const char* text, size_t size, const char* chunkName, std::string& error) {
-  if (luaL_loadbufferx(L, text, size, chunkName, "t") != LUA_OK) {
-    error = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return false;
+namespace {
+
+// The reader of saved texts: the writer's form and nothing else, read as data. It runs as a C
+// function under lua_pcall, so that a failed allocation or a failing rebuild call comes back as
+// an error; it keeps nothing with a destructor on the C++ stack. A refusal names what it
+// expected and where.
+struct TextSource {
+  const char* begin;
+  const char* at;
+  const char* end;
+  const char* chunkName;
+  const char* refusal;
+};
+
+bool Refuse(TextSource& src, const char* expected) {
+  if (!src.refusal) src.refusal = expected;
+  return false;
+}
+
+bool Take(TextSource& src, const char* literal) {
+  const size_t n = std::strlen(literal);
+  if (size_t(src.end - src.at) < n || std::memcmp(src.at, literal, n) != 0) return false;
+  src.at += n;
+  return true;
+}
+
+bool Expect(TextSource& src, const char* literal, const char* expected) {
+  return Take(src, literal) || Refuse(src, expected);
+}
+
+char Peek(const TextSource& src) { return src.at < src.end ? *src.at : '\0'; }
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// A number as AppendNumber writes it: "(0/0)", "(1/0)", "(-1/0)" or a decimal. Inside a rebuild
+// call, written by printf's %f, it may also be "inf" or "nan" with a sign.
+bool ReadNumber(TextSource& src, bool printfWords, double& value) {
+  if (Take(src, "(0/0)")) {
+    value = std::nan("");
+    return true;
   }
-  const std::vector<Rebuild>& rebuilds = Rebuilds();
-  lua_createtable(L, 0, int(rebuilds.size()));
-  for (const Rebuild& r : rebuilds) {
-    PushRawGlobal(L, r.module.c_str());
-    if (lua_istable(L, -1)) {
-      lua_pushstring(L, r.function.c_str());
-      lua_rawget(L, -2);
-      lua_setfield(L, -3, r.name.c_str());
+  if (Take(src, "(1/0)")) {
+    value = HUGE_VAL;
+    return true;
+  }
+  if (Take(src, "(-1/0)")) {
+    value = -HUGE_VAL;
+    return true;
+  }
+  const char* first = src.at;
+  const char* p = first;
+  if (p < src.end && *p == '-') ++p;
+  if (printfWords && size_t(src.end - p) >= 3 && (std::memcmp(p, "inf", 3) == 0 || std::memcmp(p, "nan", 3) == 0)) {
+    const bool negative = p != first;
+    value = p[0] == 'i' ? (negative ? -HUGE_VAL : HUGE_VAL) : std::nan("");
+    src.at = p + 3;
+    return true;
+  }
+  const char* digits = p;
+  while (p < src.end && IsDigitChar(*p)) ++p;
+  if (p == digits) return Refuse(src, "a number");
+  if (p < src.end && *p == '.') {
+    const char* fraction = ++p;
+    while (p < src.end && IsDigitChar(*p)) ++p;
+    if (p == fraction) return Refuse(src, "a digit after the point");
+  }
+  if (p < src.end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < src.end && (*p == '+' || *p == '-')) ++p;
+    const char* exponent = p;
+    while (p < src.end && IsDigitChar(*p)) ++p;
+    if (p == exponent) return Refuse(src, "an exponent");
+  }
+  const std::from_chars_result r = std::from_chars(first, p, value);
+  if (r.ptr != p) return Refuse(src, "a number");  // out of range, which the writer never gives
+  src.at = p;
+  return true;
+}
+
+// A text as string.format's "%q" writes it; pushes the text.
+bool ReadQuoted(lua_State* L, TextSource& src) {
+  if (!Take(src, "\"")) return Refuse(src, "a quoted text");
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  while (src.at < src.end && *src.at != '"') {
+    unsigned char c = static_cast<unsigned char>(*src.at++);
+    if (c < 32) return Refuse(src, "an escape for a control character");
+    if (c == '\\') {
+      if (src.at == src.end) break;
+      const char e = *src.at++;
+      if (e == '"' || e == '\\' || e == '\n') {
+        c = static_cast<unsigned char>(e);
+      } else if (IsDigitChar(e)) {
+        int code = e - '0';
+        for (int k = 0; k < 2 && src.at < src.end && IsDigitChar(*src.at); ++k) code = code * 10 + (*src.at++ - '0');
+        if (code > 255) return Refuse(src, "a byte value");
+        c = static_cast<unsigned char>(code);
+      } else {
+        return Refuse(src, "an escape the writer makes");
+      }
     }
-    lua_pop(L, 1);
+    luaL_addchar(&buffer, static_cast<char>(c));
   }
-  lua_setupvalue(L, -2, 1);  // a main chunk's one upvalue is its environment
-  if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
-    error = LuaErrorText(L);
-    lua_pop(L, 1);
+  if (!Take(src, "\"")) return Refuse(src, "the closing quote");
+  luaL_pushresult(&buffer);
+  return true;
+}
+
+bool ReadName(TextSource& src, const char*& name, size_t& n) {
+  const char* p = src.at;
+  while (p < src.end && (IsNameStart(*p) || (p > src.at && IsDigitChar(*p)))) ++p;
+  name = src.at;
+  n = size_t(p - src.at);
+  if (!IsIdentifier(name, n)) return Refuse(src, "a name");
+  src.at = p;
+  return true;
+}
+
+// A rebuild call with constant arguments; pushes what the call gives.
+bool ReadCall(lua_State* L, TextSource& src) {
+  const char* name = nullptr;
+  size_t n = 0;
+  if (!ReadName(src, name, n)) return false;
+  const Rebuild* rebuild = nullptr;
+  for (const Rebuild& r : Rebuilds()) {
+    if (KeyIs(name, n, r.name.c_str())) rebuild = &r;
+  }
+  if (!rebuild) return Refuse(src, "a value or a rebuild call");
+  PushRawGlobal(L, rebuild->module.c_str());
+  if (lua_istable(L, -1)) {
+    lua_pushstring(L, rebuild->function.c_str());
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
+  if (!lua_isfunction(L, -1)) return Refuse(src, "a rebuild call its module publishes");
+  if (!Expect(src, "(", "'('")) return false;
+  int args = 0;
+  while (!Take(src, ")")) {
+    if (args > 0 && !Expect(src, ",", "',' or ')'")) return false;
+    if (!lua_checkstack(L, 2)) return Refuse(src, "fewer arguments");
+    double number = 0;
+    if (Peek(src) == '"') {
+      if (!ReadQuoted(L, src)) return false;
+    } else if (ReadNumber(src, true, number)) {
+      lua_pushnumber(L, number);
+    } else {
+      return false;
+    }
+    ++args;
+  }
+  lua_call(L, args, 1);
+  return true;
+}
+
+bool ReadTable(lua_State* L, TextSource& src, int depth);
+
+bool ReadValue(lua_State* L, TextSource& src, int depth) {
+  const char c = Peek(src);
+  double number = 0;
+  if (c == '{') return ReadTable(L, src, depth + 1);
+  if (c == '"') return ReadQuoted(L, src);
+  if (Take(src, "true")) {
+    lua_pushboolean(L, 1);
+  } else if (Take(src, "false")) {
+    lua_pushboolean(L, 0);
+  } else if (IsNameStart(c)) {
+    return ReadCall(L, src);
+  } else if (ReadNumber(src, false, number)) {
+    lua_pushnumber(L, number);
+  } else {
     return false;
   }
-  if (!lua_istable(L, -1)) {
-    error = std::string("the text gave ") + luaL_typename(L, -1) + ", not a table";
+  return true;
+}
+
+bool ReadKey(lua_State* L, TextSource& src) {
+  if (Take(src, "[")) {
+    double number = 0;
+    if (Peek(src) == '"') {
+      if (!ReadQuoted(L, src)) return false;
+    } else if (ReadNumber(src, false, number)) {
+      if (std::isnan(number)) return Refuse(src, "a key that is a number");
+      lua_pushnumber(L, number);
+    } else {
+      return false;
+    }
+    return Expect(src, "]", "']'");
+  }
+  const char* name = nullptr;
+  size_t n = 0;
+  if (!ReadName(src, name, n)) return false;
+  lua_pushlstring(L, name, n);
+  return true;
+}
+
+bool ReadTable(lua_State* L, TextSource& src, int depth) {
+  if (depth > kMaxDepth || !lua_checkstack(L, 6)) return Refuse(src, "tables nested less deeply");
+  if (!Expect(src, "{", "'{'")) return false;
+  lua_newtable(L);
+  while (!Take(src, "}")) {
+    if (!ReadKey(L, src) || !Expect(src, "=", "'='") || !ReadValue(L, src, depth) || !Expect(src, ",", "','"))
+      return false;
+    lua_rawset(L, -3);
+  }
+  return true;
+}
+
+int ReadSavedTable(lua_State* L) {
+  TextSource& src = *static_cast<TextSource*>(lua_touserdata(L, 1));
+  if (Expect(src, "return ", "'return '") && ReadTable(L, src, 1) && (src.at == src.end || Refuse(src, "the end")))
+    return 1;
+  return luaL_error(L, "[%s] is no saved table: %s expected at byte %d", src.chunkName, src.refusal,
+                    int(src.at - src.begin));
+}
+
+}  // namespace
+
+bool LoadLuaText(lua_State* L, const char* text, size_t size, const char* chunkName, std::string& error) {
+  TextSource src{text, text, text + size, chunkName ? chunkName : "?", nullptr};
+  lua_pushcfunction(L, ReadSavedTable);
+  lua_pushlightuserdata(L, &src);
+  if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+    error = LuaErrorText(L);
     lua_pop(L, 1);
     return false;
   }

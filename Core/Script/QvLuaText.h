@@ -1,7 +1,8 @@
 // The Lua-text form of script tables: a table constructor without whitespace, every entry ending
 // in ",", which the engine writes to copy class tables into instances and to save instances, and
-// runs again as data. Engine values inside write themselves as the calls that rebuild them
-// ("FindObject(...)", "Vec3(...)"); the text runs in an environment that holds only those calls.
+// reads back as data. Engine values inside write themselves as the calls that rebuild them
+// ("FindObject(...)", "Vec3(...)"); the reader accepts exactly this form, and of code only those
+// calls with constant arguments.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +28,9 @@ void _SerializeTable(lua_State* L, std::string& out, const QvNameList& exclude);
 // "return " and the table at `index`: text that LoadLuaText turns back into a copy.
 std::string SerializeTableText(lua_State* L, int index, const QvNameList& exclude);
 
-// Runs Lua text that must give a table, as text only (no precompiled chunks) and with only the
-// rebuild functions in its environment. Pushes the table and returns true; otherwise pushes
-// nothing and gives Lua's message in `error`.
+// Reads a saved text ("return " and a table in the form above) as data: pushes the table and
+// returns true. Anything else is refused: nothing is pushed, nothing is run, and `error` says
+// what was expected where (or what a rebuild call raised).
 bool LoadLuaText(lua_State* L, const char* text, size_t size, const char* chunkName, std::string& error);
 
 // A call that saved texts may make: `name` in the text is `function` of the module table `module`.

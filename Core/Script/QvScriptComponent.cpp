@@ -242,12 +242,7 @@ int QvScriptComponent::Create(const char* text) {
   lua_setmetatable(L, -2);
   const int previous = m_nScript;
   m_nScript = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (m_pOwner) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_nScript);
-    PushScriptObject(L, m_pOwner);
-    lua_setfield(L, -2, "gameObject");
-    lua_pop(L, 1);
-  }
+  if (m_pOwner) SetEngineField(m_nScript, "gameObject", m_pOwner);
   if (previous != InvalidScriptObj) {
     // The replaced instance gets no event; the owner now sees the new one.
     if (m_pOwner && m_pOwner->m_nScriptObj == previous) m_pOwner->m_nScriptObj = InvalidScriptObj;
@@ -256,6 +251,17 @@ int QvScriptComponent::Create(const char* text) {
   }
   ProcessObjectTable(m_nScript, m_nScriptClass, "SetDefaultField", GetName().GetString());
   return m_nScript;
+}
+
+void QvScriptComponent::SetEngineField(int instance, const char* field, QvObject* object) {
+  lua_State* L = State();
+  if (!L) return;
+  // Raw: a class's __newindex would run, and could raise, outside any protected call.
+  lua_rawgeti(L, LUA_REGISTRYINDEX, instance);
+  lua_pushstring(L, field);
+  PushScriptObject(L, object);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
 }
 
 bool QvScriptComponent::SetOwner(QvObject* owner, int priority) {
@@ -267,10 +273,7 @@ bool QvScriptComponent::SetOwner(QvObject* owner, int priority) {
 void QvScriptComponent::SetScriptOwner(QvObject* owner) {
   lua_State* L = State();
   if (!L || m_nScript == InvalidScriptObj || !owner) return;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, m_nScript);
-  PushScriptObject(L, owner);
-  lua_setfield(L, -2, "gameObject");
-  lua_pop(L, 1);
+  SetEngineField(m_nScript, "gameObject", owner);
   LinkWithOwner();
   g_lDeferredInvokeComps.push_back(DeferredInvoke{m_uIndex, this});
 }

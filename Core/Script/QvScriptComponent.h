@@ -83,6 +83,10 @@ class QvScriptComponent : public QvComponent {
   int m_nScript = InvalidScriptObj;
   int m_nScriptClass = InvalidScriptObj;
 
+ protected:
+  // Sets a field the engine keeps in an instance ("gameObject", "stateObject") to an object.
+  void SetEngineField(int instance, const char* field, QvObject* object);
+
  private:
   void ForgetDeferredCreate();
 };

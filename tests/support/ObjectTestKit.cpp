@@ -30,7 +30,7 @@ std::vector<std::string>& Trace() {
   return trace;
 }
 
-void InstallTestCollector() { g_CollectorHooks = {AddSlot, ResetSlot, GetRefCount, CollectRef, ReleaseRef}; }
+void InstallTestCollector() { g_CollectorHooks = {AddSlot, ResetSlot, GetRefCount, CollectRef, ReleaseRef, nullptr}; }
 int32_t RefCountOf(const QvObject* object) { return GetRefCount(object->GetIndex()); }
 
 QV_IMPLEMENT_CLASS(TestIntProperty)

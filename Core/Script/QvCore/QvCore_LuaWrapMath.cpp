@@ -49,6 +49,37 @@ struct QvLuaRet<BoxCorners> {
 };
 
 namespace {
+// The two results of SinCos.
+struct SineCosine {
+  float sine, cosine;
+};
+}  // namespace
+
+template <>
+struct QvLuaIsMarker<SineCosine> : std::true_type {};
+
+namespace {
+SineCosine SineAndCosine(float angle) {
+  SineCosine r;
+  SinCos(angle, r.sine, r.cosine);
+  return r;
+}
+}  // namespace
+
+// Pushed as two numbers, sine first.
+template <>
+struct QvLuaRet<SineCosine> {
+  using Class = void;
+  static constexpr QvLuaResult kResult = QvLuaResult::Value;
+  static void Keep(const SineCosine& r, QvLuaSlot& out) {
+    lua_State* L = QvLuaCallingState();
+    lua_pushnumber(L, r.sine);
+    lua_pushnumber(L, r.cosine);
+    out.d = 2;
+  }
+};
+
+namespace {
 
 // The points of a table of Vec3 values (stopping at the first hole or non-vector), or of one
 // vector, at most n of them.
@@ -84,7 +115,7 @@ void DeclareVectors(QvCoreDecl& d) {
       .Method("__sub", [](const Vec2& a, const Vec2& b) { return a - b; }, "operator -")
       .Method("__mul", [](const Vec2& a, float s) { return a * s; }, "operator *")
       .Method("__div", [](const Vec2& a, float s) { return a / s; }, "operator /")
-      .Method("__unm", [](const Vec2& a) { return -a; }, "operator -")
+      .Method("__unm", [](const Vec2& a, const Vec2&) { return -a; }, "operator -")  // Lua passes the operand twice
       .Method("__lt", [](const Vec2& a, const Vec2& b) { return a < b; }, "operator <")
       .Method("__eq", [](const Vec2& a, const Vec2& b) { return a == b; }, "operator ==")
       .Method("Length", &Vec2::Length)
@@ -98,7 +129,7 @@ void DeclareVectors(QvCoreDecl& d) {
       .Method("__add", [](const Vec3& a, const Vec3& b) { return a + b; }, "operator +")
       .Method("__sub", [](const Vec3& a, const Vec3& b) { return a - b; }, "operator -")
       .Method("__div", [](const Vec3& a, float s) { return a / s; }, "operator /")
-      .Method("__unm", [](const Vec3& a) { return -a; }, "operator -")
+      .Method("__unm", [](const Vec3& a, const Vec3&) { return -a; }, "operator -")  // Lua passes the operand twice
       .Method("__mul", [](const Vec3& a, float s) { return a * s; }, "operator *")
       .Method("__mul", [](const Vec3& a, const Vec3& b) { return a * b; }, "operator *")
       .Method("Dot", &Vec3::Dot)
@@ -150,7 +181,7 @@ void DeclareRotations(QvCoreDecl& d) {
       .Method("__mul", [](const Quat& a, const Quat& b) { return a * b; }, "operator *")
       .Method("__mul", [](const Quat& a, const Vec3& v) { return a * v; }, "operator *")
       .Method("__mul", [](const Quat& a, float s) { return a * s; }, "operator *")
-      .Method("__unm", [](const Quat& a) { return -a; }, "operator -")
+      .Method("__unm", [](const Quat& a, const Quat&) { return -a; }, "operator -")  // Lua passes the operand twice
       .Method("IsIdentity", &Quat::IsIdentity)
       .Method("Length", &Quat::Length)
       .Method("Dot", &Quat::Dot)
@@ -351,11 +382,10 @@ void DeclareMathFunctions(QvCoreDecl& d) {
       .Function("InvSqrt", &InvSqrt)
       .Function("ATan16", &ATan16)
       .Function("Sin16", &Sin16)
-      // Numbers reach scripts by value: the results of the two out parameters cannot come back.
-      .Function("SinCos", [](float angle, float, float) {
-        float sine, cosine;
-        SinCos(angle, sine, cosine);
-      })
+      // Numbers reach scripts by value: the two out parameters come back as two results. Two
+      // numbers a script passes in their place are accepted and left alone.
+      .Function("SinCos", &SineAndCosine)
+      .Function("SinCos", [](float angle, float, float) { return SineAndCosine(angle); })
       .Function("MakePower2", &MakePower2)
       .Function("Vector3_Accumulate", &Vector3_Accumulate)
       .Function("Lerp", static_cast<float (*)(float, float, float)>(&Lerp))

@@ -19,6 +19,13 @@ uint32_t CheckedSlot(uint32_t index) {
   return index;
 }
 
+// A script may ask a buffer for more than it can hold: an error for the script.
+void ExpandOrRaise(MemBuffer& buffer, uint32_t n) {
+  if (!buffer.TryExpand(n))
+    throw std::length_error("cannot add " + std::to_string(n) + " bytes to a buffer of " +
+                            std::to_string(buffer.UsedSize()) + " used bytes");
+}
+
 void DeclareObject(QvCoreDecl& d) {
   using O = QvObject;
   d.Class<QvObject>("QvObject")
@@ -255,8 +262,11 @@ void DeclarePropertiesAndLists(QvCoreDecl& d) {
       .Method("Buffer", &MemBuffer::Buffer)
       .Method("UsedSize", &MemBuffer::UsedSize)
       .Method("Size", &MemBuffer::Size)
-      .Method("Expand", &MemBuffer::Expand)
-      .Method("ReqestBuffer", &MemBuffer::ReqestBuffer);
+      .Method("Expand", &ExpandOrRaise)
+      .Method("ReqestBuffer", [](MemBuffer& buffer, uint32_t n) {
+        ExpandOrRaise(buffer, n);
+        return buffer.ReqestBuffer(n);
+      });
 }
 
 // Transform components, game objects and their states.

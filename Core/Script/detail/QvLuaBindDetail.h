@@ -101,7 +101,7 @@ enum class QvLuaResult : unsigned char {
   Owned,    // a new heap value the script owns
   Script,   // the value a registry reference holds (nil for none)
   Object,   // an engine object, pushed typed by its native class (PushScriptObject)
-  Value,    // a value the call pushed on the calling state itself
+  Value,    // values the call pushed on the calling state itself: one, or the count in the result slot
   Field,    // a value inside the object at argument 1, not owned: one userdata per owner userdata
 };
 

@@ -56,6 +56,14 @@ TEST_F(MainLoopTest, FirstFrameMeasuresFromTheTimeBase) {
   EXPECT_EQ(GetFrameTime(), 0.25);
 }
 
+TEST_F(MainLoopTest, ARestartMeasuresFromTheNewTimeBase) {
+  EXPECT_TRUE(FrameAt(100.0));
+  SetObjectSystemRunning(false);
+  SetObjectSystemRunning(true);
+  EXPECT_TRUE(FrameAt(0.25));
+  EXPECT_EQ(GetActualFrameTime(), 0.25);
+}
+
 TEST_F(MainLoopTest, FrozenGameTimeAndMultiplier) {
   FrameAt(1.0);
   SetGameTimeState(false);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "support/TempDir.h"
@@ -112,12 +114,13 @@ TEST_F(FileSystemTest, SaveAndLoadRoundTripInBothFolders) {
   EXPECT_FALSE(QvFileSystem::LoadPrivateDataFile("res.bin", &in));
 }
 
-TEST_F(FileSystemTest, SavingAnEmptyStreamWritesAnEmptyFileAndFails) {
+TEST_F(FileSystemTest, SavingAnEmptyStreamFailsAndKeepsTheOldFile) {
   dir.WriteFile("priv/old.bin", "old");
   QvDataBuffer empty;
   EXPECT_FALSE(QvFileSystem::SavePrivateDataFile("old.bin", &empty));
-  EXPECT_TRUE(dir.Exists("priv/old.bin"));
-  EXPECT_EQ(dir.ReadFile("priv/old.bin"), "");
+  EXPECT_EQ(dir.ReadFile("priv/old.bin"), "old");
+  EXPECT_FALSE(QvFileSystem::SavePrivateDataFile("new.bin", &empty));
+  EXPECT_FALSE(dir.Exists("priv/new.bin"));
 }
 
 TEST_F(FileSystemTest, SavingIntoAMissingFolderLogsTheFullPath) {
@@ -144,6 +147,18 @@ TEST_F(FileSystemTest, AFailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(result);
   EXPECT_TRUE(dir.Exists("priv/folder/inside"));
   EXPECT_FALSE(dir.Exists("priv/folder.tmp"));
+}
+
+// A name as long as the path rule allows, with no folder in front: its temporary file still
+// has a name the system accepts.
+TEST_F(FileSystemTest, TheLongestNameSavesThroughAShortenedTemporaryFile) {
+  ASSERT_EQ(chdir((dir.Path() + "priv").c_str()), 0);
+  QvFileSystem::SetPrivateDataPath("");
+  const std::string longest(254, 'n');
+  QvAlignedBuffer out(4, "long");
+  EXPECT_TRUE(QvFileSystem::SavePrivateDataFile(longest.c_str(), &out));
+  EXPECT_EQ(dir.ReadFile("priv/" + longest), "long");
+  EXPECT_FALSE(dir.Exists("priv/" + std::string(251, 'n') + ".tmp"));
 }
 
 TEST_F(FileSystemTest, PathsLongerThan254CharactersAreRefusedWithALogLine) {

@@ -589,11 +589,10 @@ TEST_F(FileArchiveTest, DumpAndLoadRoundTripAndTheWriterStartsAgainEmpty) {
   EXPECT_EQ(reader.GetRawData()->GetSize(), reader.GetCurPos());
 }
 
-TEST_F(FileArchiveTest, DumpOfAnEmptyWriterSavesAnEmptyFileAndFails) {
+TEST_F(FileArchiveTest, DumpOfAnEmptyWriterFailsAndWritesNothing) {
   QvBinFileWriter writer;
   EXPECT_FALSE(writer.Dump("empty.bin"));
-  EXPECT_TRUE(dir.Exists("RunGame/empty.bin"));
-  EXPECT_EQ(dir.ReadFile("RunGame/empty.bin"), "");
+  EXPECT_FALSE(dir.Exists("RunGame/empty.bin"));
   EXPECT_EQ(writer.GetWritedDataSize(), 0u);
 }
 

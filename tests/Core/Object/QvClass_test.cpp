@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Base/QvLog.h"
+#include "Core/Object/QvPropertyVersion.h"
 #include "Core/Object/QvValueProperty.h"
 #include "support/ObjectTestKit.h"
 
@@ -112,6 +113,55 @@ TEST_F(QvClassTest, ReparentingKeepsInstancesOnTheirNativeClass) {
   QvClass* empty = Script("Empty", "TestObject");
   empty->SetParent("QvComponent");  // no objects: free to move
   EXPECT_EQ(empty->GetParent(), QvComponent::StaticGetNativeClass());
+}
+
+TEST_F(QvClassTest, ReparentingKeepsTheValuesOfTheClassAndBelow) {
+  QvClass* left = Script("Left", "QvObject");
+  QvClass* right = Script("Right", "QvObject");
+  QvClass* mid = Script("Mid", "Left");
+  QvClass* leaf = Script("Leaf", "Mid");
+  left->AddProperty("l", "testint", 1, "Base");
+  static_cast<TestIntProperty*>(right->AddProperty("r", "testint", 1, "Base"))->m_DefaultValue = 5;
+  mid->AddProperty("m", "testint", 1, "Base");
+  leaf->AddProperty("f", "testint", 1, "Base");
+  QvObject* object = leaf->ConstructObject();
+  *static_cast<int*>(object->GetDynamicValue(0)) = 1;
+  *static_cast<int*>(object->GetDynamicValue(1)) = 2;
+  *static_cast<int*>(object->GetDynamicValue(2)) = 3;
+  right->AddProperty("r2", "testint", 1, "Base");  // the new chain is longer: every slot moves
+  mid->SetParent("Right");
+  ASSERT_EQ(object->GetDynamicValueNum(), 4u);
+  EXPECT_EQ(IntAt(object, 0), 5);  // the new ancestors' values start at their defaults
+  EXPECT_EQ(IntAt(object, 1), 0);
+  EXPECT_EQ(IntAt(object, 2), 2);
+  EXPECT_EQ(IntAt(object, 3), 3);
+}
+
+// A class over a larger native class would have its native members written past the object.
+TEST_F(QvClassTest, ClassesOverALargerNativeClassAreRefused) {
+  QvObject* plain = CreateObject("QvObject");
+  plain->BindClass(Script("Wide", "TestObject"));
+  EXPECT_EQ(plain->GetClass(), nullptr);
+  QvClass* narrow = Script("Narrow", "QvObject");
+  narrow->ConstructObject();
+  testing::internal::CaptureStdout();
+  narrow->SetParent("TestObject");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[CoreError] Class [Narrow] cann't derive from [TestObject]: it has objects of [QvObject]\n");
+  EXPECT_EQ(narrow->GetParent(), QvObject::StaticGetNativeClass());
+  plain->BindClass(narrow);
+  EXPECT_EQ(plain->GetClass(), narrow);
+}
+
+TEST_F(QvClassTest, ClassWithoutANameIsRefused) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Script("", "QvObject"), nullptr);
+  EXPECT_EQ(QvClass::CreateClassObject(TName(static_cast<const char*>(nullptr)), "QvObject"), nullptr);
+  EXPECT_EQ(QvClass::CreateNativeClassObject(TName(), "QvObject", &TestObject::Construct), nullptr);
+  const std::string refused = "[CoreError] Cann't create a class without a name\n";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), refused + refused + refused);
+  ASSERT_EQ(FindClass(TName()), nullptr);
+  EXPECT_FALSE(FindClass("QvObject")->Is(TName("X")));
 }
 
 TEST_F(QvClassTest, FindClassAnswersOnlyForClassObjects) {
@@ -313,6 +363,22 @@ TEST_F(QvClassTest, ClassInUseIsNotDestroyed) {
   DestroyObject(object);
   DestroyObject(leaf);
   EXPECT_EQ(FindClass("Leaf"), nullptr);
+}
+
+TEST_F(QvClassTest, ADestroyedClassTakesItsVersionsAndTheirClonesWithIt) {
+  EnableDeferredDestroyObject(false);
+  TestIntProperty::StaticGetNativeClass();  // class objects are made on first use, and kept
+  QvPropertyVersion::StaticGetNativeClass();
+  const uint32_t live = GetLiveObjectCount();
+  QvClass* c = Script("Versioned", "QvObject");
+  c->AddProperty("a", "testint", 1, "Base");
+  c->RefreshVersion();
+  c->AddProperty("b", "testint", 2, "Base");
+  c->RefreshVersion();
+  ASSERT_EQ(c->GetVersionNum(), 1);
+  DestroyObject(c);
+  EXPECT_EQ(FindClass("Versioned"), nullptr);
+  EXPECT_EQ(GetLiveObjectCount(), live);
 }
 
 using QvClassDeathTest = QvClassTest;

@@ -217,6 +217,31 @@ TEST_F(QvComponentTest, SetOwnerRefusesASecondOwner) {
   EXPECT_FALSE(gun->IsPendingDestroy());
 }
 
+TEST_F(QvComponentTest, AttachmentsThatWouldTickThemselvesAreRefused) {
+  QvObject* owner = NewOwner("owner");
+  TestComp* outer = Attach(owner, "outer", 0);
+  TestComp* inner = Attach(outer, "inner", 0);
+  auto* loose = static_cast<TestComp*>(CreateComponent("TestComp"));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(loose->AddObjectComponent(loose), nullptr);
+  EXPECT_FALSE(loose->SetOwner(loose, 0));
+  auto* top = static_cast<TestComp*>(CreateComponent("TestComp"));
+  top->SetName("top");
+  EXPECT_EQ(Attach(top, "middle", 0)->AddObjectComponent(top), nullptr);  // top would own itself below
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[CoreError] Cann't attach component [TestComp] to [TestComp]: it would tick itself\n"
+            "[CoreError] Cann't attach component [TestComp] to [TestComp]: it would tick itself\n"
+            "[CoreError] Cann't attach component [top] to [middle]: it would tick itself\n");
+  EXPECT_EQ(loose->GetOwner(), nullptr);
+  EXPECT_FALSE(loose->IsPendingDestroy());
+  EXPECT_FALSE(top->IsPendingDestroy());
+  Trace().clear();
+  top->Tick();
+  owner->Tick();
+  EXPECT_EQ(Trace(), (Strings{"tick:middle", "tick:top", "tick:inner", "tick:outer", "tick:owner"}));
+  EXPECT_EQ(inner->GetOwner(), outer);
+}
+
 TEST_F(QvComponentTest, TickSurvivesChangesMadeDuringIt) {
   EnableDeferredDestroyObject(false);
   QvObject* owner = NewOwner("owner");

@@ -405,6 +405,76 @@ TEST_F(RecordTest, ObjectReferencesAreCountedThroughSetReplaceClearAndReads) {
   EXPECT_TRUE(Collect());
 }
 
+// Components, classes and other uncounted objects can go while cells hold them: the cells then
+// read, and save, as null.
+TEST_F(RecordTest, AnUncountedReferentDestroyedElsewhereReadsAndSavesAsNull) {
+  QvClass* k = Script("Holder");
+  k->AddProperty("ref", "Object", 1, "Base");
+  k->AddProperty("refs", "Object", 2, "Base");
+  k->AddPropertyList("items", "Object", 1, "Base");
+  QvObject* holder = k->ConstructObject();
+  QvObject* other = CreateObject("QvObject");
+  QvComponent* gun = other->AddObjectComponent("OtherComp", 0);
+  QvClass* held = Script("Held");
+  Put<QvObject*>(holder, "ref", gun);
+  ASSERT_TRUE(InternalSetPropValue(holder, "refs", static_cast<QvObject*>(held), 1));
+  auto* items = static_cast<QvObjects*>(holder->GetPropertyList("items"));
+  ASSERT_TRUE(items->AddItem(holder, gun));
+  other->RemoveObjectComponent("OtherComp");
+  DestroyObject(held);
+  EXPECT_EQ(Get<QvObject*>(holder, "ref"), nullptr);
+  EXPECT_EQ(Get<QvObject*>(holder, "refs", 1), nullptr);
+  EXPECT_EQ(items->ItemCount(), 1u);
+  EXPECT_EQ(items->GetItem(0), nullptr);
+  k->RefreshVersion();
+  const auto bytes = Write([&](QvSerializer& w) { w.DumpObject(holder); });
+  QvBinReader reader(Stream(bytes));
+  QvObject* copy = nullptr;
+  reader << copy;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Get<QvObject*>(copy, "ref"), nullptr);
+  EXPECT_EQ(Get<QvObject*>(copy, "refs", 1), nullptr);
+}
+
+// What a component holds is recorded as held from the root: the exit's release of the root's
+// records may destroy it before the component's owner goes, in either order of attachment.
+TEST_F(RecordTest, ExitReleasesWhatComponentsHoldInEitherOrder) {
+  QvClass* k = Script("Sight", "TestComp");
+  k->AddProperty("target", "Object", 1, "Base");
+  for (bool targetFirst : {true, false}) {
+    QvObject* owner = CreateObject("QvObject");
+    auto* sight = static_cast<QvComponent*>(k->ConstructObject());
+    sight->SetName("Sight");
+    if (!targetFirst) AttachToGCRoot(owner);
+    ASSERT_EQ(owner->AddObjectComponent(sight), sight);
+    Put<QvObject*>(sight, "target", CreateObject("QvObject"));
+    if (targetFirst) AttachToGCRoot(owner);
+  }
+  testing::internal::CaptureStdout();
+  ExitGC();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(" leak object:= 0\n"), std::string::npos);
+}
+
+// A collection destroys an unreachable cycle whatever still counts its members: a member goes
+// while the other's cells hold it, and the other must not read it when it goes in turn.
+TEST_F(RecordTest, CyclesThroughObjectCellsAreCollectedWithoutReadingTheGone) {
+  QvClass* k = Script("Node");
+  k->AddProperty("next", "Object", 1, "Base");
+  k->AddPropertyList("others", "Object", 1, "Base");
+  const uint32_t refs = GetRefListCount();
+  QvObject* a = k->ConstructObject();
+  QvObject* b = k->ConstructObject();
+  Put<QvObject*>(a, "next", b);
+  Put<QvObject*>(b, "next", a);
+  ASSERT_TRUE(static_cast<QvObjects*>(a->GetPropertyList("others"))->AddItem(a, b));
+  const uint32_t aSlot = a->GetIndex(), bSlot = b->GetIndex();
+  Collect();
+  EXPECT_EQ(GetObjectByIdx(aSlot), nullptr);
+  EXPECT_EQ(GetObjectByIdx(bSlot), nullptr);
+  EXPECT_TRUE(Collect());  // the releases made on the way cancel the cycle's records
+  EXPECT_EQ(GetRefListCount(), refs);
+}
+
 TEST_F(RecordTest, NativeComponentsAndListsLiveAndTravelWithTheirOwner) {
   TArmed::RegisteProperties();
   TArmed::StaticGetNativeClass()->RefreshVersion();

@@ -234,11 +234,19 @@ TEST_F(ValuePropertyTest, AccessorsRefuseADescriptorOfAnotherType) {
   EXPECT_FALSE(InternalGetPropValue(object, "Bool", vec, 0));
   EXPECT_FALSE(InternalSetPropValue(object, "Bool", vec, 0));
   EXPECT_FALSE(InternalGetPropValue(object, "ref", wide, 0));
+  // Types of one width do not mix either: an int is not a name, nor a float.
   unsigned int unsignedNumber = 5;
-  EXPECT_TRUE(InternalSetPropValue(object, "small", unsignedNumber, 0));  // same width: int and uint mix
+  float real = 2.5f;
+  EXPECT_FALSE(InternalSetPropValue(object, "small", unsignedNumber, 0));
+  EXPECT_FALSE(InternalSetPropValue(object, "label", number, 0));
+  EXPECT_FALSE(InternalSetPropValue(object, "Float", number, 0));
+  EXPECT_FALSE(InternalGetPropValue(object, "Float", number, 0));
+  EXPECT_FALSE(InternalSetPropValue(object, "small", real, 0));
+  EXPECT_TRUE(InternalSetPropValue(object, "small", 5, 0));
   EXPECT_TRUE(InternalGetPropValue(object, "small", number, 0));
   EXPECT_EQ(number, 5);
   EXPECT_TRUE(InternalGetPropValue(object, "label", name, 0));
+  EXPECT_EQ(name, TName());
 }
 
 // Reads bytes written for one layout through a descriptor of another.

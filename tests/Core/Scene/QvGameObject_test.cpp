@@ -134,6 +134,18 @@ TEST_F(GameObjectTest, InstancesKnowTheirStateAndGameObjectAndShareTheMainTable)
   EXPECT_EQ(OnInstance(idle->GetScript(), "return self.stateObject:GetName()"), "Idle");
 }
 
+// The engine's own fields go in raw: a class's __newindex would raise outside a protected call.
+TEST_F(GameObjectTest, EngineFieldsPassByAClassThatRefusesNewFields) {
+  ASSERT_TRUE(DefineClass("Sealed", StateClass("Sealed", "function Sealed.__newindex(t, k) error('sealed ' .. k) end")));
+  QvGameObject* go = NewGameObject();
+  ASSERT_TRUE(go->AddState("Sealed"));
+  EXPECT_EQ(OnInstance(go->GetScript(), "return self.stateObject:GetName() .. ' ' .. self.gameObject:GetName()"),
+            "Sealed Hero");
+  // A script's own writes still meet the class's rule.
+  EXPECT_NE(OnInstance(go->GetScript(), "local ok, e = pcall(function() self.mood = 1 end) return e").find("sealed mood"),
+            std::string::npos);
+}
+
 TEST_F(GameObjectTest, CommandsWithoutAMatchingStateSendNothingAndReleaseTheArgument) {
   QvGameObject* empty = NewGameObject("Empty");
   EXPECT_EQ(empty->GetCurState(), nullptr);
@@ -214,6 +226,17 @@ TEST_F(GameObjectTest, RemovedCurrentStatesAreDroppedSafely) {
   go->Tick();
   EXPECT_EQ(go->GetCurState(), nullptr);
   EXPECT_EQ(Events(), "Idle.Enter(nil) Idle.Create Idle.Destroy");
+}
+
+// Destroyed at once and added again, a state may come back at its old address: it is a new
+// state all the same, and becomes current through "Enter".
+TEST_F(GameObjectTest, AStateAddedAgainUnderItsNameIsEnteredAgain) {
+  QvGameObject* go = NewGameObject();
+  ASSERT_TRUE(go->AddState("Idle"));
+  go->RemoveObjectComponent("Idle");
+  ASSERT_TRUE(go->AddState("Idle"));
+  EXPECT_EQ(Events(), "Idle.Enter(nil) Idle.Destroy Idle.Enter(nil)");
+  EXPECT_TRUE(go->IsCurState("Idle"));
 }
 
 TEST_F(GameObjectTest, AnExitHandlerThatRemovesTheTargetOrTheGameObjectEndsTheCommand) {

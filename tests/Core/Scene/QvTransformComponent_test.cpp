@@ -273,6 +273,7 @@ TEST_F(TransformTest, OwnerLinkLapsesWhenTheComponentLeavesItsOwner) {
   owner->AddObjectComponent(t);
   owner->RemoveObjectComponent("t");  // queued, no longer the owner's
   EXPECT_EQ(t->GetParent(), nullptr);
+  EXPECT_EQ(t->m_pParent, nullptr);  // scripts read the member itself
   ActrualDestroyObject(owner);  // at once, while t waits
   t->Tick();
   EXPECT_EQ(t->GetWorldTransform(), QuatTransform::Identity);

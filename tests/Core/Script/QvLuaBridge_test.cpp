@@ -124,6 +124,38 @@ TEST_F(QvLuaBridgeTest, IntAndNamePropertiesAreFields) {
   EXPECT_EQ(Lua("getmetatable(k)['.set'].title(nil, 'x') return 'done'"), "done");
 }
 
+// Both classes publish "hp" in QvComponent's metatable; each object still reads its own type.
+TEST_F(QvLuaBridgeTest, AFieldNameSharedByTwoClassesKeepsEachType) {
+  ASSERT_NE(CreateClassObject("Archer", "QvComponent"), nullptr);
+  ASSERT_NE(CreateClassObject("Mage", "QvComponent"), nullptr);
+  ASSERT_TRUE(AddClassDynamicProperty("Archer", "hp", "int", 1, "Base", 7));
+  ASSERT_TRUE(AddClassDynamicProperty("Mage", "hp", "name", 1, "Base", 7));
+  ASSERT_TRUE(AddClassDynamicProperty("Mage", "ally", "object", 1, "Base", 7));
+  ASSERT_TRUE(AddClassDynamicProperty("Archer", "ally", "int", 1, "Base", 7));
+  QvObject* archer = CreateObject("Archer");
+  QvObject* mage = CreateObject("Mage");
+  SetGlobalObject("a", archer);
+  SetGlobalObject("m", mage);
+  EXPECT_EQ(Lua("a.hp = 5.5 m.hp = 'full' return a.hp .. ' ' .. m.hp"), "5 full");
+  EXPECT_EQ(Lua("m.ally = a a.ally = 3 return a.ally"), "3");
+  QvObject* ally = nullptr;
+  EXPECT_TRUE(InternalGetPropValue(mage, "ally", ally, 0));
+  EXPECT_EQ(ally, archer);
+  EXPECT_EQ(Lua("local ok, e = pcall(function() a.hp = 'x' end) return e"),
+            "Error in hp (arg 2), expected 'nsQV::QvInt' got 'string'");
+  int hp = 0;
+  EXPECT_TRUE(InternalGetPropValue(archer, "hp", hp, 0));
+  EXPECT_EQ(hp, 5);
+}
+
+// TestComp has no binding type: its objects are pushed as QvComponent, whose metatable gets the field.
+TEST_F(QvLuaBridgeTest, FieldsOfAClassOverANativeClassWithoutABindingType) {
+  ASSERT_NE(CreateClassObject("Spark", "TestComp"), nullptr);
+  ASSERT_TRUE(AddClassDynamicProperty("Spark", "hp", "int", 1, "Base", 7));
+  SetGlobalObject("s", CreateObject("Spark"));
+  EXPECT_EQ(Lua("s.hp = 5 return s.hp"), "5");
+}
+
 TEST_F(QvLuaBridgeTest, AccessorsReachOnlyTheTwoMetatables) {
   NewBlade("sword");
   SetGlobalObject("asObject", CreateObject("QvObject"));

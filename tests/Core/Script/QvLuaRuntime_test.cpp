@@ -170,7 +170,10 @@ TEST_F(BindingRuntime, AttributesOfClassTypeAreSharedInPlace) {
   EXPECT_EQ(Eval("d = A.CreateTDerived('d') d.pos.x = 5 local p = d.pos return p.x .. swig_type(p)"),
             "5TVec *|toy::TVec *|QvTVec *");
   EXPECT_EQ(Eval("d.pos = A.TVec(1, 2, 3) return d.pos.z"), "3");
-  EXPECT_EQ(Eval("local o = A.CreateTObj('o') o.slot = 99 return o.slot ~= 99"), "true");  // read-only: dropped
+  // Read-only: a write raises, naming the attribute, and changes nothing.
+  EXPECT_EQ(Eval("local o = A.CreateTObj('o') local before = o.slot local ok, e = pcall(function() o.slot = 99 end)"
+                 " return e .. ' ' .. tostring(o.slot == before)"),
+            "Attribute [slot] is read-only true");
   // One userdata per owner userdata and member, read after read, also across a collection.
   EXPECT_EQ(Eval("local p = d.pos collectgarbage() return rawequal(p, d.pos)"), "true");
   EXPECT_EQ(Eval("local e = A.CreateTDerived('e') return tostring(rawequal(d.pos, e.pos)) .. e.pos.z"), "false0");

@@ -165,39 +165,59 @@ TEST_F(QvLuaTextTest, QuotingUsesTheFormatCapturedAtStart) {
   EXPECT_EQ(Save("{s='a'}"), "{s=\"a\",}");
 }
 
-TEST_F(QvLuaTextTest, LoadedTextRunsWithOnlyTheRebuildCalls) {
+TEST_F(QvLuaTextTest, SavedTextsAreReadAsDataWithOnlyTheRebuildCalls) {
   QvObject* hero = CreateObject("QvObject");
   hero->SetName("Hero");
   RegisteObject(hero);
   // The rebuild calls work although the game defined none of them as globals.
   EXPECT_EQ(Lua("return FindObject == nil and Vec3 == nil"), "true");
-  EXPECT_EQ(Load("return {p=Vec3(1,2,3),o=FindObject(\"Hero\"),m=LoadMesh}"), "ok");
-  EXPECT_EQ(Lua("return loaded.p.y .. ' ' .. loaded.o:GetName() .. ' ' .. tostring(loaded.m)"), "2 Hero nil");
+  EXPECT_EQ(Load("return {p=Vec3(1,2.5,-3.000000),o=FindObject(\"Hero\"),n=FindObject(\"Nobody\"),}"), "ok");
+  EXPECT_EQ(Lua("return loaded.p.y .. ' ' .. loaded.o:GetName() .. ' ' .. tostring(loaded.n)"), "2.5 Hero nil");
+  EXPECT_EQ(Load("return {v=Vec3(inf,-nan,-inf),}"), "ok");  // what printf's %f writes for them
+  EXPECT_EQ(Lua("return loaded.v.x == 1/0 and loaded.v.y ~= loaded.v.y and loaded.v.z == -1/0"), "true");
+  Lua("loaded = nil");
 
+  // Anything but the writer's form is refused before it can run, loop or allocate.
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {"return {x=os.exit(3)}", "global 'os'"},
-      {"return {x=print('hi')}", "global 'print'"},
-      {"return {x=require('io')}", "global 'require'"},
-      {"return {x=_G}", "ok"},  // no globals table to reach: _G is just nil here
-      {"return 5", "the text gave number, not a table"},
-      {"return {", "expected"},
-      {"error('boom')", "global 'error'"},
+      {"while true do end return {}", "'return ' expected at byte 0"},
+      {"error('boom')", "'return ' expected at byte 0"},
+      {"return {x=os.exit(3),}", "a value or a rebuild call expected at byte 12"},
+      {"return {x=print('hi'),}", "a value or a rebuild call expected at byte 15"},
+      {"return {x=(\"x\"):rep(2^31),}", "a number expected at byte 10"},
+      {"return {p=Vec3,}", "'(' expected at byte 14"},
+      {"return {m=LoadMesh(\"a.mesh\"),}", "a rebuild call its module publishes expected at byte 18"},
+      {"return {o=FindObject(FindObject(\"x\")),}", "a number expected at byte 21"},
+      {"return {x=_G,}", "a value or a rebuild call expected at byte 12"},
+      {"return 5", "'{' expected at byte 7"},
+      {"return {", "a name expected at byte 8"},
+      {"return {x=1}", "',' expected at byte 11"},
+      {"return { x=1,}", "a name expected at byte 8"},
+      {"return {x=1,} while true do end", "the end expected at byte 13"},
+      {"return {end=1,}", "a name expected at byte 8"},
+      {"return {[(0/0)]=1,}", "a key that is a number expected at byte 14"},
+      {"return {s=\"a\\tb\",}", "an escape the writer makes expected at byte 14"},
+      {"return {s=\"a", "the closing quote expected at byte 12"},
+      {"return {v=1.,}", "a digit after the point expected at byte 10"},
   };
-  for (const auto& c : refused) EXPECT_NE(Load(c.first).find(c.second), std::string::npos) << c.first;
-  EXPECT_EQ(Lua("return loaded.x"), "nil");
+  for (const auto& c : refused) EXPECT_EQ(Load(c.first), "error: [test] is no saved table: " + c.second) << c.first;
+  EXPECT_EQ(Lua("return loaded"), "nil");
+  // A rebuild call that fails refuses the text with its own message.
+  EXPECT_NE(Load("return {v=Vec3(\"a\",\"b\",\"c\"),}").find("Vec3"), std::string::npos);
 
-  // Text only: a precompiled chunk is refused.
+  std::string deep = "return ";
+  for (int i = 0; i < 191; ++i) deep += "{t=";
+  deep += "{}";
+  for (int i = 0; i < 191; ++i) deep += ",}";
+  EXPECT_EQ(Load(deep), "error: [test] is no saved table: tables nested less deeply expected at byte 577");
+
+  // Text only: a precompiled chunk is refused like any other text.
   EXPECT_EQ(Lua("dumped = string.dump(function() return {} end) return #dumped > 0"), "true");
   lua_getglobal(L, "dumped");
   size_t size = 0;
   const char* bytes = lua_tolstring(L, -1, &size);
   std::string binary(bytes, size);
   lua_pop(L, 1);
-  EXPECT_NE(Load(binary).find("binary"), std::string::npos);
-
-  // What a text assigns stays in its own environment.
-  EXPECT_EQ(Load("leak = 1 return {}"), "ok");
-  EXPECT_EQ(Lua("return leak"), "nil");
+  EXPECT_EQ(Load(binary), "error: [test] is no saved table: 'return ' expected at byte 0");
 }
 
 }  // namespace

@@ -137,6 +137,19 @@ TEST_F(QvCoreModule, VectorsMatricesAndPlacementsComputeThroughTheModule) {
             "64 3.1415926535898 325 325");
 }
 
+// Lua hands a unary metamethod its operand twice; out parameters come back as results.
+TEST_F(QvCoreModule, UnaryMinusAndOutParametersTakeWhatLuaPasses) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"local v = -C.Vec2(1, -2) return v.x .. ' ' .. v.y", "-1 2"},
+      {"local v = -C.Vec3(1, -2, 3) return v.x .. ' ' .. v.y .. ' ' .. v.z", "-1 2 -3"},
+      {"local q = -C.Quat(1, 2, 3, 4) return q.x + q.y + q.z + q.w", "-10"},
+      {"local s, c = C.SinCos(0) return s .. ' ' .. c", "0 1"},
+      {"local s, c = C.SinCos(math.pi / 2, 7, 7) return string.format('%.3f %.3f', s, math.abs(c))", "1.000 0.000"},
+      {"return select('#', C.SinCos(1))", "2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.first), c.second) << c.first;
+}
+
 TEST_F(QvCoreModule, ConstantsReachScriptsAsCopiesAndWritableVariablesAsViews) {
   EXPECT_EQ(Eval("C.Vec3_ZERO = C.Vec3(1, 1, 1)"), "error: This variable is immutable");
   EXPECT_EQ(Eval("local p = C.Vec3_ZERO p.x = 1 p:MakeCeil(C.Vec3(9, 9, 9)) return C.Vec3_ZERO.x"), "0");
@@ -183,9 +196,9 @@ TEST_F(QvCoreModule, ReferenceCountsSurviveCollectionInAnyOrder) {
   EXPECT_EQ(Eval("local r = C.QvRefObject() holder = C.QvAutoRefObject(r) r = nil collectgarbage() collectgarbage()"
                  " return holder._refObj:GetRefCount()"),
             "0");
-  EXPECT_EQ(Eval("local before = holder._refObj holder._refObj = C.QvRefObject()"
-                 " return swig_equals(before, holder._refObj)"),
-            "true");
+  EXPECT_EQ(Eval("local before = holder._refObj local ok = pcall(function() holder._refObj = C.QvRefObject() end)"
+                 " return tostring(ok) .. ' ' .. tostring(swig_equals(before, holder._refObj))"),
+            "false true");
   EXPECT_EQ(Eval("holder = nil collectgarbage() collectgarbage() return 'ok'"), "ok");
   // A Release that frees the value empties the userdata: collecting it frees nothing again.
   EXPECT_EQ(Eval("local r = C.QvRefObject() r:Release() local ok, err = pcall(r.GetRefCount, r)"
@@ -343,8 +356,22 @@ TEST_F(QvCoreModule, BadCallsRaiseTheRuntimeMessages) {
       {"C.Vec3(1, 2, 3):Dot(C.Vec2(1, 2))",
        "Error in Vec3_Dot (arg 2), expected 'Vec3 *|nsQV::Vec3 *|QvVec3 *' got 'Vec2 *|nsQV::Vec2 *|QvVec2 *'"},
       {"C.SetFrameRate('fast')", "Error in nsQV::SetFrameRate (arg 1), expected 'QvUInt' got 'string'"},
+      {"local m = C.MemBuffer(0) m:ReqestBuffer(16) m:Expand(2^32 - 1)",
+       "Error in nsQV::MemBuffer::Expand (C++ exception: cannot add 4294967295 bytes to a buffer of 16 used bytes)"},
+      {"local m = C.MemBuffer(0) m:ReqestBuffer(8) m:ReqestBuffer(2^32 - 8)",
+       "Error in nsQV::MemBuffer::ReqestBuffer (C++ exception: cannot add 4294967288 bytes to a buffer of 8 used bytes)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(c.code), std::string("error: ") + c.message) << c.code;
+  // The engine's own links are read-only: a write is an error, not a silent no-op.
+  const char* const links[] = {"o.m_pClass = nil",         "o.m_uIndex = 3",       "o.m_ppValues = nil",
+                               "o.m_lComponents = nil",    "k.m_strParent = nil", "n.m_nHashPos = 0",
+                               "n:GetHashEntity().keystring = nil", "n:GetHashEntity().pObj = o"};
+  for (const char* write : links) {
+    const std::string code = std::string("local o = C.FindClass('QvObject') local k = o local n = o:GetName() ") + write;
+    std::string attribute = std::string(write).substr(std::string(write).rfind('.') + 1);
+    attribute.resize(attribute.find(' '));
+    EXPECT_EQ(Eval(code), "error: Attribute [" + attribute + "] is read-only") << write;
+  }
   std::string overload = Eval("C.Lerp('a', 'b')");
   EXPECT_EQ(overload.substr(0, 90),
             "error: Wrong arguments for overloaded function 'Lerp'\n  Possible C/C++ prototypes are:\n   ");
