@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ClientEngine/Sound/PlayState.h"
+#include "ClientEngine/Render/PlayState.h"
 #include "support/SoundFiles.h"
 #include "support/TempDir.h"
 
