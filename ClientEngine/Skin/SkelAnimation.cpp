@@ -45,7 +45,7 @@ void SkelAnimation::Create(float fDuration, uint32_t nTracks, uint32_t nKeys) {
     track.pRotatekey = m_vRotateKeys.data() + size_t(i) * nKeys;
     track.nKeys = nKeys;
   }
-  m_vTrackNames.assign(nTracks, TName());
+  m_vTrackNames.resize(nTracks);
   m_vKeyTimes.assign(nKeys, 0.0f);
 }
 

@@ -56,8 +56,8 @@ class SkelAnimation final : public QvEngineResource {
  public:
   SkelAnimation() : QvEngineResource(RT_SEQUENCE) {}
 
-  // Room for nTracks tracks of nKeys keys each, with unnamed tracks, identity keys and zero key
-  // times until the file fills them.
+  // Room for nTracks tracks of nKeys keys each, with identity keys and zero key times until the
+  // file fills them; the track names keep those of the tracks that remain, new ones are empty.
   void Create(float fDuration, uint32_t nTracks, uint32_t nKeys);
 
   // The file's fields in order. Reading refuses (false) a file that ends early or breaks what

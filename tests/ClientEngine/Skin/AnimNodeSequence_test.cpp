@@ -31,6 +31,8 @@ struct SPlay {
   EPlayState eAfter;
 };
 
+// The time, key, loop and state an update reaches, and the pose taken there: "Root" moves
+// along x by 2 a second.
 TEST(AnimNodeSequenceTime, EndsLoopsAndDirections) {
   const uint32_t E = AnimNodeSequence::LOOP_ENDLESS;
   const SPlay kRows[] = {
@@ -59,6 +61,9 @@ TEST(AnimNodeSequenceTime, EndsLoopsAndDirections) {
     EXPECT_EQ(sequence.GetCurKeyPos(), row.nKey);
     EXPECT_EQ(sequence.GetLoopIndex(), row.nLoopIndex);
     EXPECT_EQ(sequence.GetPlayState(), row.eAfter);
+    FakeSkinBones bones({"Root"});
+    sequence.Update(0.0f, &bones);
+    EXPECT_FLOAT_EQ(bones.vLocal[0].trans.x, 2.0f * row.t);
   }
   EXPECT_EQ(pAnimation->GetRefCount(), 0) << "every sequence gave its reference back";
   pAnimation->Release();
@@ -186,6 +191,7 @@ class AnimEventTest : public LuaTest {
             int nSteps) {
     sequence.SetPlayState(AS_PLAY);
     sequence.Apply(m_pAnimation, nLoops, t0, fSpeed, true);
+    LuaStackCheck check(L);
     for (int i = 0; i < nSteps; ++i) sequence.UpdateTime(dt);
   }
 
