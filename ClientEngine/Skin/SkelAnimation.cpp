@@ -136,10 +136,7 @@ float SkelAnimation::CalcCurKeyPos(float t, uint32_t& nKey, bool bForward) const
     k = j + 1;
   }
   // A key left far from t (another animation's, or a jump in time): search the whole range.
-  if (!(kt[k - 1] <= t && t <= kt[k])) {
-    const uint32_t nFirstNotBelow = uint32_t(std::lower_bound(kt + 1, kt + K - 1, t) - kt);
-    k = nFirstNotBelow;
-  }
+  if (!(kt[k - 1] <= t && t <= kt[k])) k = uint32_t(std::lower_bound(kt + 1, kt + K - 1, t) - kt);
   nKey = k;
   const float fSpan = kt[k] - kt[k - 1];
   if (!(fSpan > 0.0f)) return 1.0f;
