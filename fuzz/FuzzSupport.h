@@ -57,4 +57,16 @@ Bytes Write(Fn&& fn) {
   return Written(writer);
 }
 
+// Checks a decoded value of a type with Serialize: its encoding decodes whole into fresh, which
+// encodes to the same bytes again.
+template <class T>
+void CheckReencoding(T& decoded, T& fresh) {
+  const Bytes written = Write([&](nsQV::QvBinWriter& writer) { decoded.Serialize(writer); });
+  nsQV::QvDataBuffer again;
+  Fill(again, written.data(), written.size());
+  nsQV::QvBinReader rereader(&again);
+  QV_ASSERT(fresh.Serialize(rereader) && rereader.Remaining() == 0);
+  QV_ASSERT(Write([&](nsQV::QvBinWriter& writer) { fresh.Serialize(writer); }) == written);
+}
+
 }  // namespace qvfuzz

@@ -47,12 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QvMaterial material;
   if (!material.Serialize(reader)) return 0;
   QV_ASSERT(material.m_vTextureParams.size() <= size / 8 && material.m_vSamplerParams.size() <= size / 56);
-  const Bytes written = qvfuzz::Write([&](QvBinWriter& writer) { material.Serialize(writer); });
-  QvDataBuffer again;
-  qvfuzz::Fill(again, written.data(), written.size());
-  QvBinReader rereader(&again);
   QvMaterial reread;
-  QV_ASSERT(reread.Serialize(rereader) && rereader.Remaining() == 0);
-  QV_ASSERT(qvfuzz::Write([&](QvBinWriter& writer) { reread.Serialize(writer); }) == written);
+  qvfuzz::CheckReencoding(material, reread);
   return 0;
 }

@@ -61,7 +61,6 @@ TextureBase* ResourceDatabase::GetTexture(const TName& id) {
 
 Mesh* ResourceDatabase::GetMesh(const TName&) { return nullptr; }
 SkinMesh* ResourceDatabase::GetSkinMesh(const TName&) { return nullptr; }
-SkelAnimation* ResourceDatabase::GetSequence(const TName&) { return nullptr; }
 ParticleResource* ResourceDatabase::GetParticle(const TName&) { return nullptr; }
 QvUIElement* ResourceDatabase::GetUIElement(const TName&) { return nullptr; }
 
@@ -73,9 +72,6 @@ MeshGroup* ResourceDatabase::LoadMeshGroup(const TName& id) {
 }
 SkinMesh* ResourceDatabase::LoadSkinMesh(const TName& id) {
   return NotLoadable<SkinMesh>("Faild to load skin mesh [%s]", id);
-}
-SkelAnimation* ResourceDatabase::LoadSequence(const TName& id) {
-  return NotLoadable<SkelAnimation>("Faild to load animation [%s]", id);
 }
 QvUIElement* ResourceDatabase::LoadUIElement(const TName& id) {
   return NotLoadable<QvUIElement>("Faild to load UI element [%s]!!!", id);

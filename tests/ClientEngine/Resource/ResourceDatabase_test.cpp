@@ -147,7 +147,6 @@ TEST_F(ResourceDatabaseTest, TypedLookupsFilterByType) {
       {[] { return ResourceDatabase::LoadMesh("m") == nullptr; }, "Faild to load mesh [m]"},
       {[] { return ResourceDatabase::LoadMeshGroup("g") == nullptr; }, "Faild to load mesh [g]"},
       {[] { return ResourceDatabase::LoadSkinMesh("s") == nullptr; }, "Faild to load skin mesh [s]"},
-      {[] { return ResourceDatabase::LoadSequence("a") == nullptr; }, "Faild to load animation [a]"},
       {[] { return ResourceDatabase::LoadUIElement("u") == nullptr; }, "Faild to load UI element [u]!!!"},
       {[] {
          ParticleResource* p = nullptr;
