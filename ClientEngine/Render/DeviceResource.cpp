@@ -19,7 +19,6 @@ std::vector<QvDeviceResource*> g_lNDMResources;
 
 bool IsMainThread() { return OS_GetCurrentThreadID() == g_nMainThreadID; }
 bool IsRenderingThread() { return OS_GetCurrentThreadID() == g_nRenderingThreadID; }
-bool ThroughRing() { return IsMainThread() && g_bMultiThreadRendering.load(std::memory_order_relaxed); }
 
 void Erase(std::vector<QvDeviceResource*>& list, const QvDeviceResource* pResource) {
   list.erase(std::remove(list.begin(), list.end(), pResource), list.end());
@@ -72,12 +71,7 @@ QvDeviceResource::~QvDeviceResource() {
     Erase(g_qPendingReleaseResources[0], this);
     Erase(g_qPendingReleaseResources[1], this);
   }
-  if (ThroughRing()) {
-    EnqueueRenderCommand<ForgetDeviceResourceCmd>(this);
-  } else {
-    Erase(g_lPendingReleaseDevciceResources, this);
-    Erase(g_lNDMResources, this);
-  }
+  RunOnRenderSide<ForgetDeviceResourceCmd>(this);
 }
 
 void QvDeviceResource::Release() {
@@ -98,21 +92,13 @@ void QvDeviceResource::Release() {
 
 void QvDeviceResource::InitRenderResource() {
   if (m_bInitialized) return;
-  if (ThroughRing()) {
-    EnqueueRenderCommand<InitDeviceResourceCmd>(this);
-  } else {
-    ExecuteRenderCommandInPlace<InitDeviceResourceCmd>(this);
-  }
+  RunOnRenderSide<InitDeviceResourceCmd>(this);
   m_bInitialized = true;
 }
 
 void QvDeviceResource::ReleaseRenderResource(bool bWait) {
   if (!m_bInitialized) return;
-  if (ThroughRing()) {
-    EnqueueRenderCommand<ReleaseDeviceResourceCmd>(this);
-  } else {
-    ExecuteRenderCommandInPlace<ReleaseDeviceResourceCmd>(this);
-  }
+  RunOnRenderSide<ReleaseDeviceResourceCmd>(this);
   if (bWait && IsMainThread()) {
     g_renderCommandFence.BeginFence();
     g_renderCommandFence.Wait(0);

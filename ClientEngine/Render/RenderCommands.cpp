@@ -10,7 +10,7 @@
 namespace nsQV {
 
 std::atomic<bool> g_bMultiThreadRendering{false};
-QvRingBuffer g_RenderCommandBuffer(kRenderCommandBufferSize, kRenderCommandAlignment);
+QvRingBuffer g_RenderCommandBuffer(kRenderCommandBufferSize, kRenderCommandAlignment, kRenderCommandBatchSize);
 RenderCommandFence g_renderCommandFence;
 QvThread* g_pThread = nullptr;
 
@@ -77,6 +77,7 @@ void RenderCommandFence::BeginFence() {
   QV_CHECK_MAIN_THREAD();
   m_nCounter.fetch_add(1, std::memory_order_seq_cst);
   EnqueueRenderCommand<FenceCommand>(&m_nCounter);
+  g_RenderCommandBuffer.Publish();
 }
 
 void RenderCommandFence::Wait(long n) const {
@@ -88,6 +89,8 @@ void RenderingThreadMain() {
   while (g_bMultiThreadRendering.load(std::memory_order_acquire)) {
     if (!ExecuteRenderCommands(g_RenderCommandBuffer)) sched_yield();
   }
+  // What was handed over before the stop still runs here, where it was meant to.
+  ExecuteRenderCommands(g_RenderCommandBuffer);
   WriteLog("ClientInfo", "Exit the rendering thread!!");
 }
 
@@ -111,6 +114,7 @@ bool StartRenderingThread() {
 
 void StopRenderingThread() {
   if (!g_pThread) return;
+  g_RenderCommandBuffer.Publish();
   g_bMultiThreadRendering.store(false, std::memory_order_release);
   g_pThread->Kill(true, QvThread::kWaitForever);
   QvThread::DestroyThread(g_pThread);
@@ -118,6 +122,5 @@ void StopRenderingThread() {
   g_nRenderingThreadID = g_nMainThreadID;
   CallRendererHook(g_RendererHooks.MakeRenderContextCurrent);
 }
-
 
 }  // namespace nsQV

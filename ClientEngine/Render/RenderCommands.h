@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "Core/Base/QvAssert.h"
@@ -22,6 +23,8 @@ namespace nsQV {
 
 constexpr unsigned kRenderCommandBufferSize = 0x40000;
 constexpr unsigned kRenderCommandAlignment = 16;
+// The rendering thread is handed commands in batches of this many bytes, and at each fence.
+constexpr unsigned kRenderCommandBatchSize = 0x1000;
 
 // Written on the main thread only; the rendering thread runs while it is set.
 extern std::atomic<bool> g_bMultiThreadRendering;
@@ -81,9 +84,14 @@ __attribute__((noinline)) void PlaceRenderCommand(Args&&... args) {
   new (wrapped.GetAllocation()) Cmd(std::forward<Args>(args)...);
 }
 
+// What may be submitted: a TRenderCommand of its own class. A command derived from another one
+// would be placed at its own size but stepped over at the other's.
+template <class Cmd>
+constexpr bool kIsSelfSizedRenderCommand = std::is_base_of<TRenderCommand<Cmd>, Cmd>::value;
+
 // Submits a command of type Cmd built from args (main thread only).
 template <class Cmd, class... Args>
-inline void EnqueueRenderCommand(Args&&... args) {
+inline std::enable_if_t<kIsSelfSizedRenderCommand<Cmd>> EnqueueRenderCommand(Args&&... args) {
   static_assert(alignof(Cmd) <= kRenderCommandAlignment, "ring blocks are 16-byte aligned");
   static_assert(sizeof(Cmd) < kRenderCommandBufferSize, "a command must fit in the ring");
   QV_CHECK_MAIN_THREAD();
@@ -95,13 +103,24 @@ inline void EnqueueRenderCommand(Args&&... args) {
   }
 }
 
+// Has the render side run a command from either side: submitted from the main thread, run at
+// once on any other (the rendering thread itself, or a thread that never meets the ring).
+template <class Cmd, class... Args>
+void RunOnRenderSide(Args&&... args) {
+  if (OS_GetCurrentThreadID() == g_nMainThreadID) {
+    EnqueueRenderCommand<Cmd>(std::forward<Args>(args)...);
+  } else {
+    ExecuteRenderCommandInPlace<Cmd>(std::forward<Args>(args)...);
+  }
+}
+
 // Executes every command the ring holds; false when it held none. Render side.
 bool ExecuteRenderCommands(QvRingBuffer& ring);
 
 // The rendering thread ("QuorvelEngine Rendering Thread"): runs the ring's commands while
 // g_bMultiThreadRendering is set. Start makes it the render side and hands it the GL context
-// (false: it could not be made, and everything stays in place); Stop waits for its end and makes
-// the calling main thread the render side again.
+// (false: it could not be made, and everything stays in place); Stop lets it run what was
+// submitted, waits for its end and makes the calling main thread the render side again.
 extern QvThread* g_pThread;
 bool StartRenderingThread();
 void StopRenderingThread();
@@ -110,7 +129,8 @@ void RenderingThreadMain();
 // Counts the frames queued and not yet passed by the render side.
 class RenderCommandFence {
  public:
-  // Counts one more and queues the command that counts it off (main thread only).
+  // Counts one more and queues the command that counts it off, handing the render side every
+  // command before it (main thread only).
   void BeginFence();
   // Yields until at most n fences are outstanding (main thread only).
   void Wait(long n) const;

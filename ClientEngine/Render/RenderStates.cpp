@@ -14,9 +14,6 @@ QvRasterizerState::QvRasterizerState(const SRasterizerDesc& desc) : m_desc(desc)
   InitRenderResource();
 }
 
-// A state deleted without a release still frees its handle.
-SamplerState::~SamplerState() { RI_DestroySampler(m_handle); }
-
 // Replaces the handle in one render-side step, so that draws never see it missing.
 void SamplerState::InitDeviceResourceImpl() {
   RI_DestroySampler(m_handle);
@@ -45,7 +42,23 @@ class AttachSamplerCmd final : public TRenderCommand<AttachSamplerCmd> {
   SSamplerDesc m_desc;
 };
 
+// The render side may still sample with a handle whose state is gone: it frees it in turn.
+class DestroySamplerCmd final : public TRenderCommand<DestroySamplerCmd> {
+ public:
+  explicit DestroySamplerCmd(SES2SamplerHandle* pHandle) : m_pHandle(pHandle) {}
+  void Execute() { RI_DestroySampler(m_pHandle); }
+
+ private:
+  SES2SamplerHandle* m_pHandle;
+};
+
 }  // namespace
+
+// A state deleted without a release still frees its handle, on the render side like every GPU
+// object. A released one has none left.
+SamplerState::~SamplerState() {
+  if (m_handle) RunOnRenderSide<DestroySamplerCmd>(m_handle);
+}
 
 // The handle is made on first attach and rebuilt when the settings change (main thread).
 void SamplerState::AttachSampler(const SSamplerDesc& desc) {

@@ -66,6 +66,7 @@ class DiscardFrameCommand final : public TRenderCommand<DiscardFrameCommand> {
     QV_CHECK_RENDERING_THREAD();
     for (RenderView* pView : g_renderViews) CallRendererHook(g_RendererHooks.DiscardRenderViewFrame, pView);
     RecycleDrawBatches();
+    QvDeviceResource::ReleasePendingDeviceResources();
   }
 };
 
@@ -249,9 +250,11 @@ void Renderer::IssueRendering() {
 void Renderer::DiscardFrame() {
   QV_CHECK_MAIN_THREAD();
   if (!g_bInitRenderer) return;
-  // Paced and fenced like a rendered frame: the render side walks the views meanwhile, and
-  // whoever changes the view list waits on the fence first.
+  // Paced, fenced and releasing like a rendered frame: the render side walks the views
+  // meanwhile, whoever changes the view list waits on the fence first, and released resources
+  // do not pile up while rendering is off.
   g_renderCommandFence.Wait(0);
+  QvDeviceResource::ReleaseAllPreFramePendingResources();
   EnqueueRenderCommand<DiscardFrameCommand>();
   g_renderCommandFence.BeginFence();
 }
@@ -283,6 +286,8 @@ void Renderer::EndRender() {
 void Renderer::Reset(unsigned long nWidth, unsigned long nHeight, void* hWnd, bool bFullScreen, bool bForce) {
   if (nWidth <= 32 || nHeight <= 32) return;
   QV_CHECK_MAIN_THREAD();
+  // Without a started back end there is no render side to reset.
+  if (!g_bInitRenderer) return;
   g_renderCommandFence.Wait(0);
   if (hWnd != g_DisplayMode.hRenderWnd) return;
   if (!g_DisplayMode.bFullScreen) {

@@ -50,14 +50,16 @@ class Renderer {
   // Main thread, once per frame: waits for the previous frame, deletes the resources released
   // one or two frames ago and submits this frame. Nothing before a successful Init.
   static void IssueRendering();
-  // Main thread, for a frame that is not rendered: the views drop what they collected and the
-  // draw-batch pools recycle, so nothing piles up while rendering is off.
+  // Main thread, for a frame that is not rendered: the views drop what they collected, the
+  // draw-batch pools recycle and released resources go as with a rendered frame, so nothing
+  // piles up while rendering is off.
   static void DiscardFrame();
   static void BeginRender();           // render side
   static void PerformanceRendering();  // render side
   static void EndRender();             // render side
 
-  // Main thread: a new drawable size; see the rules in the source.
+  // Main thread: a new drawable size; see the rules in the source. Nothing before a successful
+  // Init.
   static void Reset(unsigned long nWidth, unsigned long nHeight, void* hWnd, bool bFullScreen, bool bForce);
   // Render side: device-dependent resources released and rebuilt.
   static void OnReset(DisplayMode& mode);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <map>
 
-#include "ClientEngine/Sound/PlayState.h"
+#include "ClientEngine/Render/PlayState.h"
 #include "Core/Base/QvRefObject.h"
 #include "Core/Base/QvString.h"
 

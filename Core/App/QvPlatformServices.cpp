@@ -4,12 +4,13 @@
 
 #include <cstdio>
 
+#include "Core/IO/QvFileSystem.h"
+
 namespace nsQV {
 
 namespace {
 
 void NoVibrate() {}
-bool AnyFileExists(const char*) { return true; }
 bool NoScore(const char*, long long) { return false; }
 void NoLeaderBoard(const char*) {}
 void NoURL(const char*) {}
@@ -31,7 +32,7 @@ const char* Text(const char* text) { return text ? text : ""; }
 }  // namespace
 
 QvPlatformServices DefaultPlatformServices() {
-  return {&NoVibrate, &AnyFileExists, &NoScore, &NoLeaderBoard, &NoURL,
+  return {&NoVibrate, &QvFileSystem::FileExists, &NoScore, &NoLeaderBoard, &NoURL,
           &NoScoreWindow, &MachineName, &NoMusic, &NoMusicState};
 }
 

@@ -1,7 +1,8 @@
 // What the script modules publish and the application shell implements: vibration, file
 // existence, scores and the leaderboard, URLs, the rating prompt, the device identity and music.
-// Core calls them through this table; the shell fills it at start. The defaults are inert: they
-// do nothing and answer the failure or neutral value.
+// Core calls them through this table; InstallPlatformServices (Platform/Services/
+// QvPlatformServicesLinux.cpp) fills it, which the shell calls at start. The defaults are inert:
+// they do nothing and answer the failure or neutral value.
 #pragma once
 
 namespace nsQV {
@@ -20,8 +21,8 @@ struct QvPlatformServices {
 
 // The table in use. Replace entries (never with null), or the whole table, before the game starts.
 QvPlatformServices& GetPlatformServices();
-// A table of the inert defaults. FileExist answers true for every name, as the shell's does, and
-// the device identity is the machine field of uname.
+// A table of the inert defaults. FileExist answers whether the file is there (QvFileSystem::
+// FileExists), and the device identity is the machine field of uname: both are already real.
 QvPlatformServices DefaultPlatformServices();
 
 // The calls as scripts make them: through the table, a null text taken as the empty text.

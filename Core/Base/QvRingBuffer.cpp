@@ -15,14 +15,14 @@ std::align_val_t BlockAlignment(unsigned int nAlignment) {
 }
 }  // namespace
 
-QvRingBuffer::QvRingBuffer(unsigned int nSize, unsigned int nAlignment)
-    : m_nAlignment(MakePower2(nAlignment)), m_nAllocationSize(MakePower2(nSize)) {
+QvRingBuffer::QvRingBuffer(unsigned int nSize, unsigned int nAlignment, unsigned int nBatchBytes)
+    : m_nAlignment(MakePower2(nAlignment)), m_nAllocationSize(MakePower2(nSize)), m_nBatchBytes(nBatchBytes) {
   m_pData = static_cast<uint8_t*>(::operator new(m_nAllocationSize, BlockAlignment(m_nAlignment)));
   // A data area of whole steps: a shorter last step would let the reader step past the end.
   m_pDataEnd = m_pData + (nSize & ~(m_nAlignment - 1));
   m_pWritePos.store(m_pData, std::memory_order_relaxed);
   m_pReadPos.store(m_pData, std::memory_order_relaxed);
-  m_pReadPosSeen = m_pData;
+  m_pCommitted = m_pPublished = m_pReadPosSeen = m_pData;
 }
 
 QvRingBuffer::~QvRingBuffer() { ::operator delete(m_pData, BlockAlignment(m_nAlignment)); }
@@ -36,7 +36,7 @@ QvRingBuffer::AllocationContext::AllocationContext(QvRingBuffer& RingBuffer, uns
   unsigned int BufferSize = RingBuffer.GetBufferSize();
   QV_ASSERT(AlignedAllocationSize < BufferSize);
 
-  uint8_t* write = RingBuffer.m_pWritePos.load(std::memory_order_relaxed);
+  uint8_t* write = RingBuffer.m_pCommitted;
   m_pBlockStart = write == RingBuffer.m_pDataEnd ? RingBuffer.m_pData : write;
   m_pBlockEnd = m_pBlockStart + AlignedAllocationSize;
   if (m_pBlockEnd > RingBuffer.m_pDataEnd) m_pBlockEnd = RingBuffer.m_pDataEnd;
@@ -45,8 +45,10 @@ QvRingBuffer::AllocationContext::AllocationContext(QvRingBuffer& RingBuffer, uns
   // position equal to it, and a full ring would then read as empty. The reader only moves on
   // towards the write position, so a block clear of an older read position is clear of the
   // current one, and the writer looks at the reader's line only when the old one is in the way.
+  // The reader can only free what it has been handed, so it gets everything first.
   auto inTheWay = [&](uint8_t* read) { return read != write && read >= m_pBlockStart && read <= m_pBlockEnd; };
   while (inTheWay(RingBuffer.m_pReadPosSeen)) {
+    RingBuffer.Publish();
     RingBuffer.m_pReadPosSeen = RingBuffer.m_pReadPos.load(std::memory_order_acquire);
     if (inTheWay(RingBuffer.m_pReadPosSeen)) std::this_thread::yield();
   }
@@ -54,9 +56,18 @@ QvRingBuffer::AllocationContext::AllocationContext(QvRingBuffer& RingBuffer, uns
 
 void QvRingBuffer::AllocationContext::Commit() {
   if (!m_pBlockStart) return;
-  RingBuffer.m_pWritePos.store(m_pBlockEnd, std::memory_order_release);
+  RingBuffer.m_pCommitted = m_pBlockEnd;
+  RingBuffer.m_nUnpublished += GetAllocatedSize();
   RingBuffer.bIsWriting = false;
   m_pBlockStart = m_pBlockEnd = nullptr;
+  if (RingBuffer.m_nUnpublished >= RingBuffer.m_nBatchBytes) RingBuffer.Publish();
+}
+
+void QvRingBuffer::Publish() {
+  m_nUnpublished = 0;
+  if (m_pPublished == m_pCommitted) return;
+  m_pPublished = m_pCommitted;
+  m_pWritePos.store(m_pCommitted, std::memory_order_release);
 }
 
 bool QvRingBuffer::BeginRead(void*& pData, unsigned int& nSize) {

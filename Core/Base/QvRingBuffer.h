@@ -1,6 +1,8 @@
 // The byte ring through which one writer thread hands variable-size commands to one reader
 // thread, without locks. The writer builds each command in place inside a reserved block; the
-// reader uses it where it lies.
+// reader uses it where it lies. A ring may hand committed blocks over in batches: each hand-over
+// moves the write position's cache line from one processor to the other, so one per batch costs
+// less than one per block.
 #pragma once
 
 #include <atomic>
@@ -12,8 +14,8 @@ class QvRingBuffer {
  public:
   // The writer's transaction: reserves a block of the request rounded up to the alignment,
   // shorter at the ring's end (the caller then fills it with a command the reader skips and asks
-  // again, from the ring's start). Waits while the block would cover unread data. The destructor
-  // commits.
+  // again, from the ring's start). Waits while the block would cover unread data, having handed
+  // the reader everything committed so far. The destructor commits.
   class AllocationContext {
    public:
     AllocationContext(QvRingBuffer& RingBuffer, unsigned int nBytes);
@@ -23,7 +25,9 @@ class QvRingBuffer {
 
     void* GetAllocation() const { return m_pBlockStart; }
     unsigned int GetAllocatedSize() const { return unsigned(m_pBlockEnd - m_pBlockStart); }
-    void Commit();  // publishes the block to the reader; a second call does nothing
+    // Ends the transaction; the block goes to the reader at once, or with its batch. A second
+    // call does nothing.
+    void Commit();
 
    private:
     QvRingBuffer& RingBuffer;
@@ -32,11 +36,16 @@ class QvRingBuffer {
   };
 
   // Both the block and the alignment are rounded up to powers of two; the first nSize bytes, cut
-  // to a whole number of alignment steps, are the data area.
-  QvRingBuffer(unsigned int nSize, unsigned int nAlignment);
+  // to a whole number of alignment steps, are the data area. Commits are handed to the reader
+  // once nBatchBytes have gathered since the last hand-over (0: every commit at once), and by
+  // Publish.
+  QvRingBuffer(unsigned int nSize, unsigned int nAlignment, unsigned int nBatchBytes = 0);
   ~QvRingBuffer();
   QvRingBuffer(const QvRingBuffer&) = delete;
   QvRingBuffer& operator=(const QvRingBuffer&) = delete;
+
+  // Writer side: hands the reader every block committed so far.
+  void Publish();
 
   // The next contiguous readable stretch; false when there is none.
   bool BeginRead(void*& pData, unsigned int& nSize);
@@ -58,12 +67,17 @@ class QvRingBuffer {
   uint8_t* m_pDataEnd;
   unsigned int m_nAlignment;
   unsigned int m_nAllocationSize;
-  // Each position is published with release order after the bytes it hands over and read with
-  // acquire order. Each side's line holds what it writes, so the other side's polling costs it
-  // nothing until it publishes.
-  alignas(64) std::atomic<uint8_t*> m_pWritePos;
+  unsigned int m_nBatchBytes;
+  // The writer's own line, which the reader never touches.
+  alignas(64) uint8_t* m_pCommitted;  // the end of the last committed block
+  uint8_t* m_pPublished;              // the write position the reader was last handed
+  unsigned int m_nUnpublished = 0;    // bytes committed since
   bool bIsWriting = false;
   uint8_t* m_pReadPosSeen;  // the writer's last look at the read position
+  // Each position is published with release order after the bytes it hands over and read with
+  // acquire order, each on a line of its own: the other side's polling costs the owner nothing
+  // until it publishes.
+  alignas(64) std::atomic<uint8_t*> m_pWritePos;
   alignas(64) std::atomic<uint8_t*> m_pReadPos;
 };
 

@@ -72,6 +72,12 @@ bool LoadInto(const char* prefix, const char* name, QvIStream* stream) {
   return false;
 }
 
+bool IsRegularFile(const char* prefix, const char* name) {
+  char path[kPathRoom];
+  struct stat info;
+  return FullPath(prefix, name, path) && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool Save(const char* prefix, const char* name, const QvIStream* stream) {
   char path[kPathRoom];
   if (stream == nullptr || !FullPath(prefix, name, path)) return false;
@@ -138,6 +144,11 @@ bool QvFileSystem::LoadStreamFile(const char* name, QvIStream* stream) {
 
 bool QvFileSystem::LoadPrivateDataFile(const char* name, QvIStream* stream) {
   return LoadInto(g_pszPrivateDataPath, name, stream);
+}
+
+bool QvFileSystem::FileExists(const char* name) {
+  if (name == nullptr || *name == '\0') return false;
+  return IsRegularFile(g_pszPrivateDataPath, name) || IsRegularFile(g_pszResourcePath, name);
 }
 
 bool QvFileSystem::SaveStreamFile(const char* name, const QvIStream* stream) {

@@ -44,6 +44,10 @@ class QvFileSystem {
   static bool LoadStreamFile(const char* name, QvIStream* stream);
   static bool LoadPrivateDataFile(const char* name, QvIStream* stream);  // never uses the hook
 
+  // Whether a regular file of that name exists under the private data path, else under the
+  // resource path (never through the hook). A null or empty name is none.
+  static bool FileExists(const char* name);
+
   // Writes the stream's bytes to name.tmp beside the target and renames it over the target, so a
   // failed save keeps the old file. True only when the stream had bytes and all were saved.
   static bool SaveStreamFile(const char* name, const QvIStream* stream);

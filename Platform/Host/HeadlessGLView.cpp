@@ -201,7 +201,12 @@ void HeadlessGLView::BindDrawable() {
 }
 
 void HeadlessGLView::Present() {
-  if (!m_bReadBack || !IsCurrent()) return;
+  if (!IsCurrent()) return;
+  // Without a read-back the flush stands in for a swap: the frame's work is handed to the driver.
+  if (!m_bReadBack) {
+    glFlush();
+    return;
+  }
   // Read the drawable even when the frame left another framebuffer bound; the next frame binds
   // the drawable again anyway.
   glBindFramebuffer(GL_FRAMEBUFFER, m_nFramebuffer);

@@ -38,7 +38,8 @@ class HeadlessGLView {
   // the viewport to the whole drawable, as a platform GL view does before each draw.
   void BindDrawable();
 
-  // Ends a frame. With read-back on (the default), copies the drawable into GetFrame().
+  // Ends a frame. With read-back on (the default), copies the drawable into GetFrame(); with it
+  // off, flushes.
   void Present();
   void SetReadBack(bool bOn) { m_bReadBack = bOn; }
 

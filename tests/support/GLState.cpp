@@ -107,4 +107,10 @@ void ExpectGLDefaultState() {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "reading GL's state";
 }
 
+int GetGLInteger(unsigned nName) {
+  GLint n = -1;
+  glGetIntegerv(nName, &n);
+  return n;
+}
+
 }  // namespace qvtest

@@ -8,4 +8,7 @@ namespace qvtest {
 // Adds one test failure per state that differs from GL's default, naming it.
 void ExpectGLDefaultState();
 
+// glGetIntegerv of one value: a binding, a size, a count.
+int GetGLInteger(unsigned nName);
+
 }  // namespace qvtest

@@ -24,6 +24,7 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 
 int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);  // sound tests need no audio device
+  setenv("SDL_AUDIODRIVER", "dummy", 0);  // nor do music tests
   setenv("EGL_PLATFORM", "surfaceless", 0);
   setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);  // Mesa's ES 2, not its newest ES
   testing::InitGoogleTest(&argc, argv);

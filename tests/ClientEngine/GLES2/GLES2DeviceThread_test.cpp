@@ -3,6 +3,9 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "ClientEngine/Render/DeviceResource.h"
 #include "ClientEngine/Render/RenderCommands.h"
 #include "ClientEngine/Render/RenderInterface.h"
@@ -36,7 +39,64 @@ class RenderThreadTest : public BackEndTest {
   }
 };
 
+// Render-side steps of a frame that samples with a sampler state.
+class ApplySamplerCmd final : public TRenderCommand<ApplySamplerCmd> {
+ public:
+  explicit ApplySamplerCmd(SamplerState* pState) : m_pState(pState) {}
+  void Execute() { RI_SetState(*m_pState); }
+
+ private:
+  SamplerState* m_pState;
+};
+
+std::atomic<bool> s_bGateReached{false};
+std::atomic<bool> s_bGateOpen{false};
+
+class GateCmd final : public TRenderCommand<GateCmd> {
+ public:
+  void Execute() {
+    s_bGateReached = true;
+    while (!s_bGateOpen) std::this_thread::yield();
+  }
+};
+
+// The wrap mode a texture on unit 0 gets from the unit's sampler.
+class SampleWrapCmd final : public TRenderCommand<SampleWrapCmd> {
+ public:
+  explicit SampleWrapCmd(GLint* pWrap) : m_pWrap(pWrap) {}
+  void Execute() {
+    const unsigned nTexture = RI_CreateTexture(2, 2, 0, DEFMT_A8R8G8B8, 0, TT_2D, false, RT_NONE);
+    RI_SetTexture(0, TT_2D, nTexture, true);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m_pWrap);
+    RI_RestoreTexture(0, TT_2D, nTexture, true);
+    RI_DestroyTexture(nTexture);
+  }
+
+ private:
+  GLint* m_pWrap;
+};
+
 }  // namespace
+
+// A sampler state deleted on the main thread while the frame in flight samples with it: the
+// handle goes on the render side, after that frame.
+TEST_F(RenderThreadTest, ASamplerDeletedOnTheMainThreadLastsForTheFrameInFlight) {
+  SamplerStateInfo slot{"Tex", ANY_SHADER, 0};
+  SamplerState* pSampler = new SamplerState(&slot);
+  SSamplerDesc clamp;
+  clamp.AddressU = TEXTURE_ADDRESS_CLAMP;
+  pSampler->AttachSampler(clamp);
+  EnqueueRenderCommand<ApplySamplerCmd>(pSampler);
+  EnqueueRenderCommand<GateCmd>();
+  GLint nWrap = 0;
+  EnqueueRenderCommand<SampleWrapCmd>(&nWrap);
+  g_renderCommandFence.BeginFence();
+  while (!s_bGateReached) std::this_thread::yield();
+  delete pSampler;
+  s_bGateOpen = true;
+  Sync();
+  EXPECT_EQ(nWrap, GL_CLAMP_TO_EDGE);
+}
 
 TEST_F(RenderThreadTest, ProgramsStatesAndSamplersAreBuiltOnTheRenderSide) {
   ASSERT_NE(g_nRenderingThreadID, g_nMainThreadID);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -130,6 +131,30 @@ TEST_F(RenderCommandsTest, RenderingThreadRunsTheSameAsInPlace) {
   EXPECT_EQ(g_Log.nNext, kCommands + 1);
 }
 
+// Commands go over to the rendering thread a batch at a time, and all of them at a fence.
+TEST_F(RenderCommandsTest, TheRenderingThreadIsHandedBatchesAndFences) {
+  using Cmd = SequenceCmd<20>;
+  static_assert(sizeof(Cmd) == 32, "a ring step of its own size");
+  constexpr int kPerBatch = static_cast<int>(kRenderCommandBatchSize / sizeof(Cmd));
+  ASSERT_TRUE(StartRenderingThread());
+  auto destroyedAfterAWhile = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return g_nDestroyed.load();
+  };
+  uint32_t nSeq = 0;
+  for (int i = 1; i < kPerBatch; ++i) EnqueueRenderCommand<Cmd>(nSeq++);
+  EXPECT_EQ(destroyedAfterAWhile(), 0);
+  EnqueueRenderCommand<Cmd>(nSeq++);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_nDestroyed.load() < kPerBatch && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(g_nDestroyed.load(), kPerBatch);
+  EnqueueRenderCommand<Cmd>(nSeq++);
+  EXPECT_EQ(destroyedAfterAWhile(), kPerBatch);
+  g_renderCommandFence.BeginFence();
+  g_renderCommandFence.Wait(0);
+  EXPECT_EQ(g_nDestroyed.load(), kPerBatch + 1);
+}
+
 std::atomic<bool> g_bGateOpen{false};
 std::atomic<bool> g_bGatePassed{false};
 
@@ -186,12 +211,42 @@ class BigCmd final : public TRenderCommand<BigCmd> {
 uintptr_t BigCmd::s_pRanAt = 0;
 uintptr_t PageCmd::s_pRanAt = 0;
 
+// A command that takes its Exec from another command's TRenderCommand would be stepped over at
+// the other's size: it does not compile as a submission.
+class BaseCmd : public TRenderCommand<BaseCmd> {
+ public:
+  void Execute() {}
+};
+class DerivedCmd final : public BaseCmd {
+  uint8_t m_Extra[64] = {};
+};
+class ForeignCmd final : public TRenderCommand<BaseCmd> {};
+
+template <class Cmd, class = void>
+struct CanSubmit : std::false_type {};
+template <class Cmd>
+struct CanSubmit<Cmd, std::void_t<decltype(EnqueueRenderCommand<Cmd>())>> : std::true_type {};
+
+TEST(RenderCommands, OnlyCommandsSizedAsThemselvesCanBeSubmitted) {
+  EXPECT_TRUE(CanSubmit<BaseCmd>::value);
+  EXPECT_TRUE(CanSubmit<WordCmd>::value);
+  EXPECT_FALSE(CanSubmit<DerivedCmd>::value);
+  EXPECT_FALSE(CanSubmit<ForeignCmd>::value);
+  EXPECT_FALSE(CanSubmit<SkipRenderCommand>::value);
+}
+
+// The reader on this thread: hands it what was submitted and runs it.
+bool Drain() {
+  g_RenderCommandBuffer.Publish();
+  return ExecuteRenderCommands(g_RenderCommandBuffer);
+}
+
 // Pages until one lands below its predecessor: that one sits at the ring's start.
 uintptr_t WrapToRingStart() {
   uintptr_t nPrevious = 0;
   for (;;) {
     EnqueueRenderCommand<PageCmd>();
-    ExecuteRenderCommands(g_RenderCommandBuffer);
+    Drain();
     if (nPrevious && PageCmd::s_pRanAt < nPrevious) return PageCmd::s_pRanAt;
     nPrevious = PageCmd::s_pRanAt;
   }
@@ -201,6 +256,7 @@ uintptr_t WrapToRingStart() {
 uintptr_t ReadOne(unsigned& nBytes, bool& bSkip) {
   void* pData = nullptr;
   unsigned nSize = 0;
+  g_RenderCommandBuffer.Publish();
   if (!g_RenderCommandBuffer.BeginRead(pData, nSize)) return 0;
   RenderCommand* pCommand = static_cast<RenderCommand*>(pData);
   bSkip = dynamic_cast<SkipRenderCommand*>(pCommand) != nullptr;
@@ -225,13 +281,13 @@ TEST_P(RingTailTest, CommandThatDoesNotFitWrapsBehindASkip) {
   while (nTarget - nUsed >= sizeof(PageCmd)) {
     EnqueueRenderCommand<PageCmd>();
     nUsed += sizeof(PageCmd);
-    ExecuteRenderCommands(g_RenderCommandBuffer);
+    Drain();
   }
   while (nUsed < nTarget) {
     EnqueueRenderCommand<WordCmd>();
     nUsed += sizeof(WordCmd);
   }
-  ExecuteRenderCommands(g_RenderCommandBuffer);
+  Drain();
 
   EnqueueRenderCommand<BigCmd>();
   unsigned nBytes = 0;
@@ -249,7 +305,7 @@ TEST_P(RingTailTest, CommandThatDoesNotFitWrapsBehindASkip) {
     EXPECT_EQ(BigCmd::s_pRanAt, nFirst);
   }
   EXPECT_EQ(nBytes, sizeof(BigCmd));
-  EXPECT_FALSE(ExecuteRenderCommands(g_RenderCommandBuffer));
+  EXPECT_FALSE(Drain());
 }
 
 INSTANTIATE_TEST_SUITE_P(TailSizes, RingTailTest, ::testing::Values(1u, 2u, 3u, 4u, 7u));

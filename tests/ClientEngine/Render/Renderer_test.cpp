@@ -154,14 +154,18 @@ TEST_F(RendererTest, StartsOnTheDrawableInOrderAndStopsOnce) {
   g_Calls.clear();
   Renderer::Unit();
   Renderer::IssueRendering();
+  Renderer::Reset(640, 480, nullptr, false, true);
   EXPECT_TRUE(g_Calls.empty());
+  EXPECT_EQ(g_DisplayMode.nWidth, 160u);
 }
 
 TEST_F(RendererTest, NothingIsIssuedBeforeAStart) {
   Renderer::CreateRenderer();
   Renderer::IssueRendering();
   Renderer::DiscardFrame();
+  Renderer::Reset(640, 480, nullptr, false, true);
   EXPECT_TRUE(g_Calls.empty());
+  EXPECT_EQ(g_DisplayMode.nWidth, 0u);
   EXPECT_EQ(g_renderCommandFence.GetNumPending(), 0);
   Renderer::DestoryRenderer();
   EXPECT_TRUE(g_Calls.empty());
@@ -397,6 +401,36 @@ TEST_P(RendererModeTest, ResetRebuildsOnTheRenderSide) {
   pCounter->Release();
   Renderer::Unit();
   EXPECT_FALSE(QvDeviceResource::IsNDMResource(pCounter));
+}
+
+// A frame that is not rendered releases as a rendered one does: the GPU object on the render
+// side with the frame, the resource object when the frame after next is issued.
+TEST_P(RendererModeTest, DiscardedFramesReleaseResourcesAsRenderedFramesDo) {
+  ASSERT_TRUE(Start(GetParam()));
+  struct Watched final : QvDeviceResource {
+    Watched(bool& bGPUReleased, bool& bDeleted) : m_bGPUReleased(bGPUReleased), m_bDeleted(bDeleted) {}
+    ~Watched() override { m_bDeleted = true; }
+    void ReleaseDeviceResourceImpl() override {
+      m_bGPUReleased = true;
+      QvDeviceResource::ReleaseDeviceResourceImpl();
+    }
+    bool& m_bGPUReleased;
+    bool& m_bDeleted;
+  };
+  for (void (*pFrame)() : {&Renderer::IssueRendering, &Renderer::DiscardFrame}) {
+    bool bGPUReleased = false;
+    bool bDeleted = false;
+    Watched* pWatched = new Watched(bGPUReleased, bDeleted);
+    pWatched->InitRenderResource();
+    pWatched->Release();
+    pFrame();
+    Renderer::WaitRenderComplete();
+    EXPECT_TRUE(bGPUReleased);
+    EXPECT_FALSE(bDeleted);
+    pFrame();
+    EXPECT_TRUE(bDeleted);
+    Renderer::WaitRenderComplete();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RendererModeTest, ::testing::Values(false, true),

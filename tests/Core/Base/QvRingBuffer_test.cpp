@@ -135,6 +135,43 @@ TEST(QvRingBuffer, WriterWaitsForReaderIncludingTheBlockEnd) {
   EXPECT_TRUE(allocated);
 }
 
+// A batching ring hands commits to the reader once a batch has gathered, or at Publish.
+TEST(QvRingBuffer, BatchedCommitsAreHandedOverTogether) {
+  QvRingBuffer ring(256, 16, 64);
+  uint8_t* first = Write(ring, 16);
+  Write(ring, 32);
+  EXPECT_EQ(Read(ring).data, nullptr);
+  Write(ring, 1);  // 64 bytes: the batch is full
+  Stretch s = Read(ring);
+  EXPECT_EQ(s.data, first);
+  EXPECT_EQ(s.size, 64u);
+  Write(ring, 16);
+  EXPECT_EQ(Read(ring).size, 64u);
+  ring.Publish();
+  EXPECT_EQ(Read(ring).size, 80u);
+  ring.Publish();
+  EXPECT_EQ(Read(ring).size, 80u);
+}
+
+// A writer that must wait for the reader first hands it what it has not handed over yet, or
+// neither would move again.
+TEST(QvRingBuffer, AWaitingWriterHandsOverItsBatch) {
+  QvRingBuffer ring(64, 16, 1024);
+  uint8_t* start = Write(ring, 48);
+  Write(ring, 16);  // full, and nothing handed over
+  std::thread reader([&] {
+    Stretch s;
+    while (!(s = Read(ring)).data) std::this_thread::yield();
+    ring.FinishRead(s.size);
+  });
+  uint8_t* wrapped = Write(ring, 16);
+  reader.join();
+  EXPECT_EQ(wrapped, start);
+  EXPECT_EQ(Read(ring).data, nullptr);
+  ring.Publish();
+  EXPECT_EQ(Read(ring).data, wrapped);
+}
+
 TEST(QvRingBufferDeathTest, BrokenInvariantsAbort) {
   QvRingBuffer ring(64, 16);
   EXPECT_DEATH(Write(ring, 64), "AlignedAllocationSize < BufferSize");
@@ -182,14 +219,14 @@ bool PayloadMatches(const uint8_t* p, unsigned int bytes, uint64_t seed) {
 }
 
 struct StressCase {
-  unsigned int ringSize, maxRecord, records;
+  unsigned int ringSize, maxRecord, records, batchBytes;
 };
 
 class QvRingBufferStress : public testing::TestWithParam<StressCase> {};
 
 TEST_P(QvRingBufferStress, EveryRecordArrivesWholeAndInOrder) {
   const StressCase c = GetParam();
-  QvRingBuffer ring(c.ringSize, 16);
+  QvRingBuffer ring(c.ringSize, 16, c.batchBytes);
 
   std::thread writer([&] {
     uint64_t random = 0x9E3779B97F4A7C15ull;
@@ -208,6 +245,7 @@ TEST_P(QvRingBufferStress, EveryRecordArrivesWholeAndInOrder) {
         break;
       }
     }
+    ring.Publish();
   });
 
   uint32_t expected = 0, bad = 0;
@@ -235,11 +273,15 @@ TEST_P(QvRingBufferStress, EveryRecordArrivesWholeAndInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, QvRingBufferStress,
-                         testing::Values(StressCase{0x40000, 4096, 1000000},  // the render ring
-                                         StressCase{1024, 512, 300000}),      // nearly always full
+                         testing::Values(StressCase{0x40000, 4096, 1000000, 0},  // the render ring
+                                         StressCase{1024, 512, 300000, 0},       // nearly always full
+                                         StressCase{0x40000, 4096, 1000000, 0x1000},
+                                         // handed over only when the writer has to wait
+                                         StressCase{1024, 512, 300000, 0x100000}),
                          [](const testing::TestParamInfo<StressCase>& info) {
                            return "Ring" + std::to_string(info.param.ringSize) + "Max" +
-                                  std::to_string(info.param.maxRecord);
+                                  std::to_string(info.param.maxRecord) + "Batch" +
+                                  std::to_string(info.param.batchBytes);
                          });
 
 }  // namespace

@@ -196,3 +196,18 @@ TEST_F(FileSystemTest, HooksReplaceResourceReadingButNotPrivateData) {
   EXPECT_EQ(Bytes(stream), "disk");
   EXPECT_EQ(g_hookCalls, 1);
 }
+
+TEST_F(FileSystemTest, FileExistsLooksForARegularFileInPrivateDataThenResources) {
+  dir.WriteFile("priv/save.dat", "s");
+  dir.WriteFile("RunGame/level.txt", "l");
+  dir.WriteFile("RunGame/empty.txt", "");
+  dir.MakeDir("RunGame/Music/");
+  QvFileSystem::SetFileLoader(&TextHook, &StreamHook);  // the hook is not asked
+  const struct {
+    const char* name;
+    bool exists;
+  } cases[] = {{"save.dat", true}, {"level.txt", true},  {"empty.txt", true}, {"Music", false},
+               {"Music/", false},  {"absent.txt", false}, {"", false},         {nullptr, false}};
+  for (const auto& c : cases) EXPECT_EQ(QvFileSystem::FileExists(c.name), c.exists) << (c.name ? c.name : "null");
+  EXPECT_EQ(g_hookCalls, 0);
+}

@@ -20,15 +20,9 @@ namespace {
 using qvtest::ReadPixel;
 using qvtest::RGBA;
 
-GLint BoundName(GLenum nBinding) {
-  GLint n = -1;
-  glGetIntegerv(nBinding, &n);
-  return n;
-}
-
 void ExpectDrawableBound(const nsQV::HeadlessGLView& view) {
-  EXPECT_EQ(BoundName(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(view.GetFramebuffer()));
-  EXPECT_EQ(BoundName(GL_RENDERBUFFER_BINDING), static_cast<GLint>(view.GetColorRenderbuffer()));
+  EXPECT_EQ(qvtest::GetGLInteger(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(view.GetFramebuffer()));
+  EXPECT_EQ(qvtest::GetGLInteger(GL_RENDERBUFFER_BINDING), static_cast<GLint>(view.GetColorRenderbuffer()));
   GLint nWidth = 0, nHeight = 0;
   glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &nWidth);
   glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &nHeight);
@@ -67,9 +61,9 @@ TEST_F(GLTest, DrawableIsBoundWithColourAndDepth) {
   EXPECT_TRUE(m_pView->IsCurrent());
   ExpectDrawableBound(*m_pView);
   EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-  EXPECT_GE(BoundName(GL_DEPTH_BITS), 24);
-  EXPECT_EQ(BoundName(GL_RED_BITS), 8);
-  EXPECT_EQ(BoundName(GL_ALPHA_BITS), 8);
+  EXPECT_GE(qvtest::GetGLInteger(GL_DEPTH_BITS), 24);
+  EXPECT_EQ(qvtest::GetGLInteger(GL_RED_BITS), 8);
+  EXPECT_EQ(qvtest::GetGLInteger(GL_ALPHA_BITS), 8);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))).rfind("OpenGL ES", 0), 0u);
 }
 

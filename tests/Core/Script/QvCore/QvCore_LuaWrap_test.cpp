@@ -345,7 +345,8 @@ TEST_F(QvCoreModule, InputFrameTimingAndCallbacks) {
 TEST_F(QvCoreModule, PlatformServicesGoThroughTheTable) {
   utsname info;
   ASSERT_EQ(uname(&info), 0);
-  EXPECT_EQ(Eval("return tostring(C.FileExist('no/such/file')) .. tostring(C.ReportScore('best', 10))"), "truefalse");
+  EXPECT_EQ(Eval("return tostring(C.FileExist('no/such/file')) .. tostring(C.FileExist(nil)) .. tostring(C.ReportScore('best', 10))"),
+            "falsefalsefalse");
   EXPECT_EQ(Eval("return C.GetMobileDeviceIdentity()"), info.machine);
   static std::string s_sOpened;
   QvPlatformServices saved = GetPlatformServices();

@@ -1,0 +1,86 @@
+// The three emitter kinds. Sprites move by velocity and acceleration and face the camera; a trail
+// is a ribbon through the follow-point pairs its nodes captured at spawn and has no motion of its
+// own; a beam is simulated and never drawn.
+#pragma once
+
+#include "ClientEngine/Particles/ParticleEmmiter.h"
+
+namespace nsQV {
+
+class DeEM_SubImage;
+class DeEM_UvAnimation;
+
+class DeEmmiterSprite : public ParticleEmmiterBase {
+ public:
+  DeEmmiterSprite(ParticleEmmiterOwner* system, float minDuration, float maxDuration,
+                  bool randomDuration, bool randomDurationPerLoop);
+  DeEmmiterSprite(const DeEmmiterSprite& src);  // type 0 and triangle lists, whatever src says
+
+  // The base update, then motion of every live particle.
+  void Update(float dt) override;
+  // From the system's camera distance when its auto-LOD is on.
+  void CalculateCurrentLod() override;
+  // The spawn-time parent-affection bits.
+  void OnInitParticle(uint32_t index, ParticleData& particle) override;
+};
+
+class DeEmmiterBeam : public ParticleEmmiterBase {
+ public:
+  DeEmmiterBeam(ParticleEmmiterOwner* system, float minDuration, float maxDuration,
+                bool randomDuration, bool randomDurationPerLoop)
+      : ParticleEmmiterBase(system, minDuration, maxDuration, randomDuration, randomDurationPerLoop) {
+    m_eEmmiterType = EMMITER_BEAM;
+  }
+  DeEmmiterBeam(const DeEmmiterBeam& src) = default;
+};
+
+class DeEmmiterTrail : public ParticleEmmiterBase {
+ public:
+  DeEmmiterTrail(ParticleEmmiterOwner* system, float minDuration, float maxDuration,
+                 bool randomDuration, bool randomDurationPerLoop);
+  // Screen alignment 2 and triangle strips whatever src says; takes over its sub-image and UV
+  // animation modules as AddModule does.
+  DeEmmiterTrail(const DeEmmiterTrail& src);
+  ~DeEmmiterTrail() override;
+
+  void Create() override;
+  void Destroy() override;
+  // A sub-image or UV-animation module is remembered and switched off: the trail runs it once
+  // per frame at its total time instead of per particle.
+  void AddModule(DeParticleModuleBase* module) override;
+  void DelModule(DeParticleModuleBase* module) override;
+  // Always reallocates, so every node goes.
+  void Reset() override;
+  // The new node goes first in the order array and captures the follow points.
+  void OnParticleSpawn(uint32_t index) override;
+  // The dying node leaves the order array wherever it stands, so the order stays exact when
+  // lives differ; its follow points are zeroed.
+  void OnParticlePerish(uint32_t index) override;
+
+  // The pair of points the next spawned nodes capture.
+  void SetFollowPostion(const Vec3& a, const Vec3& b) {
+    m_vFollowA = a;
+    m_vFollowB = b;
+  }
+
+  int GetNodeCount() const { return m_nCurActiveParticleCount; }
+  const uint16_t* GetTrailOrder() const { return m_pTrailOrder.get(); }  // newest first
+  const Vec3* GetFollowPoints(uint32_t index) const { return &m_pFollowPoints[2 * index]; }
+  DeEM_SubImage* GetSubImage() const { return m_pSubImage; }
+  DeEM_UvAnimation* GetUvAnimation() const { return m_pUvAnimation; }
+
+  Transform m_UVTransform;
+
+ private:
+  void TakeOverUVModule(DeParticleModuleBase* module);
+
+  std::unique_ptr<Vec3[]> m_pFollowPoints;  // two per particle index
+  std::unique_ptr<uint16_t[]> m_pTrailOrder;
+  int m_nCurActiveParticleCount = 0;
+  Vec3 m_vFollowA = Vec3::ZERO;
+  Vec3 m_vFollowB = Vec3::ZERO;
+  DeEM_SubImage* m_pSubImage = nullptr;
+  DeEM_UvAnimation* m_pUvAnimation = nullptr;
+};
+
+}  // namespace nsQV
