@@ -84,6 +84,7 @@ void RendererFolderTest::WriteMaterial(const std::string& strID, const char* szP
   QvMaterial* pMaterial = new QvMaterial(strID.c_str());
   pMaterial->m_fsFile = (std::string(szPair) + ".fsh").c_str();
   pMaterial->m_vsFile = (std::string(szPair) + ".vsh").c_str();
+  pMaterial->m_dDepthStencil.DepthEnable = !bBlend;
   if (bBlend) {
     pMaterial->m_dBlend.BlendEnable[0] = true;
     pMaterial->m_dBlend.SrcBlend = BLEND_SRCALPHA;

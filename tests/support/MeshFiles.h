@@ -31,7 +31,8 @@ class RendererFolderTest : public GLStateTest {
   void SetUp() override;
   void TearDown() override;
 
-  // A material file of the pair ("Solid" or "Lit"), blending by source alpha when asked.
+  // A material file of the pair ("Solid" or "Lit"), depth-tested, or blending by source alpha
+  // (and not depth-tested) when asked.
   void WriteMaterial(const std::string& strID, const char* szPair, bool bBlend = false);
   void WriteMesh(const std::string& strID, const char* szShape, const std::vector<std::string>& vMaterials,
                  float fSize = 1.0f);
