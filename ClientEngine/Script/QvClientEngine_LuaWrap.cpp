@@ -10,10 +10,13 @@ int luaopen_QvClientEngine(lua_State* L) {
     QvCoreDecl d(s_Module);
     DeclareQvClientEngineResources(d);
     DeclareQvClientEngineMaterials(d);
+    DeclareQvClientEngineMeshes(d);
+    DeclareQvClientEngineViews(d);
   }
   int n = s_Module.Open(L);
   GuardQvClientEngineResources(L);
   GuardQvClientEngineMaterials(L);
+  GuardQvClientEngineMeshes(L);
   return n;
 }
 

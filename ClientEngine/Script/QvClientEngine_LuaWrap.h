@@ -12,8 +12,11 @@ int luaopen_QvClientEngine(lua_State* L);
 // The module is declared family by family, one file each.
 void DeclareQvClientEngineResources(QvCoreDecl& d);  // resource database, textures
 void DeclareQvClientEngineMaterials(QvCoreDecl& d);  // shaders, materials
+void DeclareQvClientEngineMeshes(QvCoreDecl& d);     // vertex layouts, meshes, static mesh components
+void DeclareQvClientEngineViews(QvCoreDecl& d);      // render views, draw batches, lights
 // After the module is open.
 void GuardQvClientEngineResources(lua_State* L);
 void GuardQvClientEngineMaterials(lua_State* L);
+void GuardQvClientEngineMeshes(lua_State* L);
 
 }  // namespace nsQV
