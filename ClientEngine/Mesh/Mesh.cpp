@@ -148,7 +148,7 @@ bool Mesh::CheckSubMeshes() const {
     }
     if (!bInside) {
       WriteLog("ClientError", "Submesh %u of mesh [%s] reaches past its vertices or indices", i,
-               m_Name.GetString());
+               m_ResourceID.GetString());
       return false;
     }
   }
@@ -308,13 +308,14 @@ template <class T>
 T* LoadMeshFile(const TName& id) {
   QvBinFileReader reader;
   T* pMesh = reader.Load(id.GetString()) ? new T() : nullptr;
-  if (pMesh) pMesh->SetName(id);  // names it in the lines of a damaged submesh
+  // Entered before reading, so that the line of a damaged submesh names it; a refused mesh
+  // takes its entry with it.
+  if (pMesh) ResourceDatabase::RegistResource(id, pMesh);
   if (!pMesh || !pMesh->Serialize(reader)) {
     WriteLog("ClientError", "Faild to load mesh [%s]", id.GetString());
     if (pMesh) pMesh->Release();
     return nullptr;
   }
-  ResourceDatabase::RegistResource(id, pMesh);
   return pMesh;
 }
 
