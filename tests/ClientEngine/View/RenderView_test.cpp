@@ -204,6 +204,34 @@ TEST_F(RenderViewTest, TranslucentBatchesSortByTheirKeyWhenAsked) {
   }
 }
 
+// Half-transparent red in front of the origin, green behind it.
+const char* const kTintedVS =
+    "attribute vec3 Position; uniform mat4 WVPMat; uniform mat4 World; varying vec4 vColor;\n"
+    "void main() {\n"
+    "  vColor = World[3].z > 0.0 ? vec4(1.0, 0.0, 0.0, 0.5) : vec4(0.0, 1.0, 0.0, 0.5);\n"
+    "  gl_Position = WVPMat * vec4(Position, 1.0);\n"
+    "}\n";
+const char* const kTintedFS = "precision mediump float; varying vec4 vColor; void main() { gl_FragColor = vColor; }\n";
+
+TEST_F(RenderViewTest, OverlappingHalfTransparentQuadsShowTheOrder) {
+  m_dir.WriteFile("Shaders/GLES/Tinted.vsh", kTintedVS);
+  m_dir.WriteFile("Shaders/GLES/Tinted.fsh", kTintedFS);
+  WriteMaterial("Tinted.mat", "Tinted", true);
+  WriteMesh("Quad.mesh", "plane", {"Tinted.mat"});
+  Mesh* pQuad = ResourceDatabase::LoadMesh("Quad.mesh");
+  ASSERT_NE(pQuad, nullptr);
+  LookFromFront(m_pDefault, float(qvtest::kGLViewWidth) / qvtest::kGLViewHeight);
+  const int cx = qvtest::kGLViewWidth / 2, cy = qvtest::kGLViewHeight / 2;
+  // Committed near first: in that order the far green lands on top; sorted, the near red does.
+  for (bool bSort : {false, true}) {
+    EnableAlphaSort(bSort);
+    m_pDefault->DrawMesh(pQuad, At(0, 0, 0.5f));
+    m_pDefault->DrawMesh(pQuad, At(0, 0, -0.5f));
+    Frame();
+    EXPECT_TRUE(qvtest::Near(ReadPixel(cx, cy), bSort ? RGBA{128, 64, 0, 96} : RGBA{64, 128, 0, 96}, 2)) << bSort;
+  }
+}
+
 TEST_F(RenderViewTest, CulledMeshesSubmitNothingAndGroupsDrawTheirOwnMeshFirst) {
   WriteMaterial("A.mat", "Solid");
   WriteMesh("Own.mesh", "plane", {"A.mat"});
