@@ -1,13 +1,16 @@
 // A frame of N static meshes over 4 materials: each mesh handed to the default view (culled,
 // one command and batch per submesh, grouped by shader, drawn by the view's frame), against the
 // same draws issued straight through the back end, already grouped, without a view. Both sides
-// clear the drawable and end with glFinish, so the GPU's share counts the same.
+// clear the drawable and end with glFinish, so the GPU's share counts the same. Beside them the
+// culling of a mesh (its box through the world matrix, then the frustum) against a bare sphere
+// test, and the translucent sort of 1,000 batches.
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,5 +143,60 @@ void BM_DirectBackEndFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_DirectBackEndFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// What DrawMesh does before it builds a command: the world box of the mesh, then the frustum.
+void BM_CullMeshBounds(benchmark::State& state) {
+  SScene& s = Scene();
+  const QvBounds& bounds = s.apMeshes[0]->GetBounds();
+  const Frustum& frustum = s.pView->GetFrustum();
+  size_t i = 0;
+  for (auto _ : state) {
+    const QuatTransform& tm = s.vPlaces[i++ % s.vPlaces.size()];
+    benchmark::DoNotOptimize(bounds.Update(tm.ToMatrix4()).FrustumCull(frustum));
+  }
+}
+BENCHMARK(BM_CullMeshBounds);
+
+// The floor: the placed centre against the six planes with the local radius.
+void BM_CullBareSphere(benchmark::State& state) {
+  SScene& s = Scene();
+  const float fRadius = s.apMeshes[0]->GetBounds().GetRadius();
+  const Frustum& frustum = s.pView->GetFrustum();
+  size_t i = 0;
+  for (auto _ : state) {
+    const Vec3& c = s.vPlaces[i++ % s.vPlaces.size()].trans;
+    bool bOut = false;
+    for (int p = 0; p < Frustum::PLANE_COUNT; ++p) bOut |= frustum.GetPlane(p).Distance(c) < -fRadius;
+    benchmark::DoNotOptimize(bOut);
+  }
+}
+BENCHMARK(BM_CullBareSphere);
+
+// The translucent pass's sort: 1,000 batches by their key, the comparator the view uses.
+void BM_SortTranslucent(benchmark::State& state) {
+  std::vector<TranslucentDrawBatch> vSource(1000);
+  srand(11);
+  for (TranslucentDrawBatch& item : vSource) item.fDistFromCamera = float(rand() % 100000) * 0.01f;
+  std::vector<TranslucentDrawBatch> vItems;
+  for (auto _ : state) {
+    vItems = vSource;
+    std::sort(vItems.begin(), vItems.end(), [](const TranslucentDrawBatch& a, const TranslucentDrawBatch& b) {
+      return a.fDistFromCamera < b.fDistFromCamera;
+    });
+    benchmark::DoNotOptimize(vItems.data());
+  }
+}
+BENCHMARK(BM_SortTranslucent)->Unit(benchmark::kMicrosecond);
+
+// The floor of the sort: the same copy without sorting.
+void BM_CopyTranslucent(benchmark::State& state) {
+  std::vector<TranslucentDrawBatch> vSource(1000);
+  std::vector<TranslucentDrawBatch> vItems;
+  for (auto _ : state) {
+    vItems = vSource;
+    benchmark::DoNotOptimize(vItems.data());
+  }
+}
+BENCHMARK(BM_CopyTranslucent)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
