@@ -205,7 +205,10 @@ void RI_SetState(int nLayout) {
 
 void RI_RestoreState(int) {}
 
+void (*g_pfnTraceDrawBatch)(const SDrawCall& call) = nullptr;
+
 void RI_DrawBatch(const SDrawCall& call) {
+  if (g_pfnTraceDrawBatch) g_pfnTraceDrawBatch(call);
   GLenum nMode = Translate(GLESTopology, call.topology, PT_TRIANGLES, "GLESTopology");
   BindBuffer(GL_ARRAY_BUFFER, call.nVertexBuffer);
   RI_SetState(call.nInputLayout);

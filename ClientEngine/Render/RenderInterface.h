@@ -147,6 +147,8 @@ void RI_SetState(int nLayout);
 void RI_RestoreState(int nLayout);
 
 void RI_DrawBatch(const SDrawCall& call);
+// Test seam: sees every batch RI_DrawBatch is about to draw; null in the engine.
+extern void (*g_pfnTraceDrawBatch)(const SDrawCall& call);
 // Two triangles from a to b with texture coordinates (0,0)-(1,1), from client memory.
 void RI_DrawQuad(const Vec2& a, const Vec2& b);
 

@@ -117,9 +117,12 @@ void SetFrameGlobals(const SRenderViewFrame& frame) {
 
 }  // namespace
 
-Renderer::Renderer() { CreateParameterBuilders(); }
+Renderer::Renderer() {
+  CreateParameterBuilders();
+  CallRendererHook(g_RendererHooks.CreateDrawBatchPools);
+}
 
-Renderer::~Renderer() {}
+Renderer::~Renderer() { CallRendererHook(g_RendererHooks.DestroyDrawBatchPools); }
 
 Renderer* Renderer::CreateRenderer() {
   if (!g_pRenderer) g_pRenderer = new Renderer;

@@ -13,6 +13,7 @@
 namespace nsQV {
 
 class RenderView;
+class Shader;
 
 // What a view hands the frame globals before it renders.
 struct SRenderViewFrame {
@@ -33,10 +34,16 @@ struct SRendererHooks {
   void (*OnSizeRenderView)(RenderView* pView) = nullptr;
   // Drops what the view collected for a frame that is not rendered (render side).
   void (*DiscardRenderViewFrame)(RenderView* pView) = nullptr;
+  // The frame pools of draw batches, made and deleted with the renderer:
+  // ClientEngine/View/DrawBatch.cpp.
+  void (*CreateDrawBatchPools)() = nullptr;
+  void (*DestroyDrawBatchPools)() = nullptr;
 
   // Debug lines: ClientEngine/Effects/DrawUtility.cpp.
   void (*InitDrawUtility)() = nullptr;
   void (*UnitDrawUtility)() = nullptr;
+  // Whether a lines batch of that shader goes to a view's 2D line list.
+  bool (*Is2DLineShader)(Shader* pShader) = nullptr;
   // Fonts and text: ClientEngine/Text/QvFont.cpp.
   void (*InitFonts)() = nullptr;
   void (*UnitFonts)() = nullptr;

@@ -59,17 +59,10 @@ TextureBase* ResourceDatabase::GetTexture(const TName& id) {
   return static_cast<TextureBase*>(FindResource(id, RT_TEXTURE));
 }
 
-Mesh* ResourceDatabase::GetMesh(const TName&) { return nullptr; }
 SkinMesh* ResourceDatabase::GetSkinMesh(const TName&) { return nullptr; }
 ParticleResource* ResourceDatabase::GetParticle(const TName&) { return nullptr; }
 QvUIElement* ResourceDatabase::GetUIElement(const TName&) { return nullptr; }
 
-Mesh* ResourceDatabase::LoadMesh(const TName& id) {
-  return NotLoadable<Mesh>("Faild to load mesh [%s]", id);
-}
-MeshGroup* ResourceDatabase::LoadMeshGroup(const TName& id) {
-  return NotLoadable<MeshGroup>("Faild to load mesh [%s]", id);
-}
 SkinMesh* ResourceDatabase::LoadSkinMesh(const TName& id) {
   return NotLoadable<SkinMesh>("Faild to load skin mesh [%s]", id);
 }

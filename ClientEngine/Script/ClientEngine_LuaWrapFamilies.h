@@ -10,6 +10,8 @@ namespace nsQV {
 
 void DeclareQvClientEngineResources(QvCoreDecl& d);  // resource database, textures
 void DeclareQvClientEngineMaterials(QvCoreDecl& d);  // shaders, materials
+void DeclareQvClientEngineMeshes(QvCoreDecl& d);     // vertex layouts, meshes, static mesh components
+void DeclareQvClientEngineViews(QvCoreDecl& d);      // render views, draw batches, lights
 
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);
@@ -17,5 +19,6 @@ void DeclareClientParticleConstants(QvLuaModule& m);
 // Once the module is open: the Release of the reference-counted classes a script may own.
 void GuardQvClientEngineResources(lua_State* L);
 void GuardQvClientEngineMaterials(lua_State* L);
+void GuardQvClientEngineMeshes(lua_State* L);
 
 }  // namespace nsQV

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "ClientEngine/Material/Material.h"
+#include "ClientEngine/Mesh/StaticMeshComp.h"
 #include "ClientEngine/Resource/Texture.h"
+#include "ClientEngine/View/RenderView.h"
 #include "Core/Script/QvCore/QvCoreTypes.h"
 
 QV_LUA_TYPE(nsQV::QvEngineResource, "nsQV::QvEngineResource *|QvEngineResource *")
@@ -21,6 +23,23 @@ QV_LUA_DERIVED_TYPE(nsQV::Shader, "nsQV::Shader *|Shader *", nsQV::QvRefObject)
 QV_LUA_TYPE(nsQV::QvShaderResource, "nsQV::QvShaderResource *|QvShaderResource *")
 QV_LUA_TYPE(nsQV::ParameterBuffer, "nsQV::ParameterBuffer *|ParameterBuffer *")
 QV_LUA_TYPE(nsQV::STextureParamInfo, "nsQV::STextureParamInfo *|STextureParamInfo *")
+QV_LUA_TYPE(nsQV::VertexElement, "nsQV::VertexElement *|VertexElement *")
+QV_LUA_TYPE(nsQV::InputLayout, "nsQV::InputLayout *|InputLayout *")
+QV_LUA_TYPE(nsQV::SubMesh, "nsQV::SubMesh *|SubMesh *")
+QV_LUA_DERIVED_TYPE(nsQV::Mesh, "nsQV::Mesh *|Mesh *", nsQV::QvEngineResource)
+QV_LUA_DERIVED_TYPE(nsQV::MeshGroup, "nsQV::MeshGroup *|MeshGroup *", nsQV::Mesh)
+QV_LUA_DERIVED_TYPE(nsQV::StaticMeshComp, "nsQV::StaticMeshComp *|StaticMeshComp *", nsQV::QvTransformComponent)
+QV_LUA_DERIVED_TYPE(nsQV::StaticMeshGroupComp, "nsQV::StaticMeshGroupComp *|StaticMeshGroupComp *",
+                    nsQV::QvTransformComponent)
+QV_LUA_TYPE(nsQV::LightBase, "nsQV::LightBase *|LightBase *")
+QV_LUA_DERIVED_TYPE(nsQV::PointLight, "nsQV::PointLight *|PointLight *", nsQV::LightBase)
+QV_LUA_DERIVED_TYPE(nsQV::DirLight, "nsQV::DirLight *|DirLight *", nsQV::LightBase)
+QV_LUA_TYPE(nsQV::DrawBatchData, "nsQV::DrawBatchData *|DrawBatchData *")
+QV_LUA_DERIVED_TYPE(nsQV::DrawBatch, "nsQV::DrawBatch *|DrawBatch *", nsQV::DrawBatchData)
+QV_LUA_TYPE(nsQV::TranslucentDrawBatch, "nsQV::TranslucentDrawBatch *|TranslucentDrawBatch *")
+QV_LUA_TYPE(nsQV::RenderView, "nsQV::RenderView *|RenderView *")
+QV_LUA_TYPE(nsQV::QvVBO, "nsQV::QvVBO *|QvVBO *")
+QV_LUA_TYPE(nsQV::QvIBO, "nsQV::QvIBO *|QvIBO *")
 
 namespace nsQV {
 
@@ -39,5 +58,17 @@ template <>
 void QvLuaDestroy<QvShaderResource>(void* p);
 template <>
 void QvLuaDestroy<Shader>(void* p);
+template <>
+void QvLuaDestroy<InputLayout>(void* p);
+template <>
+void QvLuaDestroy<Mesh>(void* p);
+template <>
+void QvLuaDestroy<MeshGroup>(void* p);
+
+// The static mesh components reach scripts as the engine objects they are.
+template <>
+struct QvLuaRet<StaticMeshComp*> : QvLuaObjectRet<StaticMeshComp> {};
+template <>
+struct QvLuaRet<StaticMeshGroupComp*> : QvLuaObjectRet<StaticMeshGroupComp> {};
 
 }  // namespace nsQV

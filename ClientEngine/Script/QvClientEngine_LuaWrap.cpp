@@ -12,11 +12,14 @@ int luaopen_QvClientEngine(lua_State* L) {
     QvCoreDecl d(s_Module);
     DeclareQvClientEngineResources(d);
     DeclareQvClientEngineMaterials(d);
+    DeclareQvClientEngineMeshes(d);
+    DeclareQvClientEngineViews(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);
   GuardQvClientEngineResources(L);
   GuardQvClientEngineMaterials(L);
+  GuardQvClientEngineMeshes(L);
   return n;
 }
 

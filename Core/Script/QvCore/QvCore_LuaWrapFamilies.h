@@ -41,6 +41,17 @@ class QvCoreDecl {
   QvLuaModule& m;
 };
 
+// A reflected class's statics: X_RegisteProperties, X_StaticGetNativeClass and
+// X_StaticGetNativeClassName.
+template <class X>
+void DeclareStatics(QvCoreDecl& d, const char* name) {
+  std::string n = name;
+  d.Function((n + "_RegisteProperties").c_str(), &X::RegisteProperties, (n + "::RegisteProperties").c_str())
+      .Function((n + "_StaticGetNativeClass").c_str(), &X::StaticGetNativeClass, (n + "::StaticGetNativeClass").c_str())
+      .Function((n + "_StaticGetNativeClassName").c_str(), &X::StaticGetNativeClassName,
+          (n + "::StaticGetNativeClassName").c_str());
+}
+
 void DeclareQvCoreMath(QvCoreDecl& d);
 void DeclareQvCoreObjects(QvCoreDecl& d);
 void DeclareQvCoreRuntime(QvCoreDecl& d);  // strings, names, input, time, files, streams

@@ -413,16 +413,6 @@ void DeclareCollector(QvCoreDecl& d) {
       .Function("GC", &GC);
 }
 
-// X_RegisteProperties, X_StaticGetNativeClass and X_StaticGetNativeClassName.
-template <class X>
-void DeclareStatics(QvCoreDecl& d, const char* name) {
-  std::string n = name;
-  d.Function((n + "_RegisteProperties").c_str(), &X::RegisteProperties, (n + "::RegisteProperties").c_str())
-      .Function((n + "_StaticGetNativeClass").c_str(), &X::StaticGetNativeClass, (n + "::StaticGetNativeClass").c_str())
-      .Function((n + "_StaticGetNativeClassName").c_str(), &X::StaticGetNativeClassName,
-          (n + "::StaticGetNativeClassName").c_str());
-}
-
 void DeclareReflectedStatics(QvCoreDecl& d) {
   DeclareStatics<QvObject>(d, "QvObject");
   DeclareStatics<QvClass>(d, "QvClass");

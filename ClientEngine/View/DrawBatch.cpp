@@ -1,0 +1,58 @@
+#include "ClientEngine/View/DrawBatch.h"
+
+#include "ClientEngine/Material/Shader.h"
+#include "ClientEngine/Mesh/InputLayout.h"
+#include "ClientEngine/Render/Renderer.h"
+
+namespace nsQV {
+
+TDrawBatchPoolManager<DrawBatch, 32>* g_DrawBatchPoolMgr = nullptr;
+
+namespace {
+
+const bool s_bHooked = [] {
+  g_RendererHooks.CreateDrawBatchPools = [] { g_DrawBatchPoolMgr = new TDrawBatchPoolManager<DrawBatch, 32>; };
+  g_RendererHooks.DestroyDrawBatchPools = [] {
+    delete g_DrawBatchPoolMgr;
+    g_DrawBatchPoolMgr = nullptr;
+  };
+  return true;
+}();
+
+}  // namespace
+
+void DrawBatchData::InitDrawBatch(DrawBatchData* dst) const {
+  const float fParticleSAType = dst->m_fParticleSAType;
+  *dst = *this;
+  dst->m_fParticleSAType = fParticleSAType;
+}
+
+DrawBatch* DrawBatchData::CreateDrawBatch() const {
+  DrawBatch* pBatch = RequireDrawBatch();
+  InitDrawBatch(pBatch);
+  return pBatch;
+}
+
+DrawBatch* RequireDrawBatch() {
+  QV_CHECK_RENDERING_THREAD();
+  return g_DrawBatchPoolMgr->Require();
+}
+
+void DrawBatch::ActualRender(Shader* pShader) {
+  g_pCurDrawBatch = this;
+  g_matWorld = tmWorld.ToMatrix4();
+  pShader->CommitBatchParameters();
+  g_pCurDrawBatch = nullptr;
+  SDrawCall call;
+  call.nVertexBuffer = pVBO ? pVBO->m_nHandle : 0;
+  call.nIndexBuffer = pIBO ? pIBO->m_nHandle : 0;
+  call.nInputLayout = pInputLayout ? pInputLayout->GetHandle() : 0;
+  call.topology = topology;
+  call.numPrimitive = numPrimitive;
+  call.nIndexOffset = nIndexOffset;
+  call.numIndices = numIndices;
+  call.nVertexOffset = nVertexOffset;
+  RI_DrawBatch(call);
+}
+
+}  // namespace nsQV

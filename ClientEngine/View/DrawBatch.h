@@ -1,0 +1,60 @@
+// Draw batches: one draw of a vertex range with its placement, taken from the renderer's frame
+// pools on the render side and drawn by the view that collected it. Pooled batches are never
+// constructed again: a taken batch keeps the field values of its previous use until its taker
+// overwrites them.
+#pragma once
+
+#include <cstdint>
+
+#include "ClientEngine/Render/DeviceResource.h"
+#include "ClientEngine/Render/DrawBatchPool.h"
+#include "ClientEngine/Render/VertexElement.h"
+#include "Core/Math/QvTransform.h"
+#include "Core/Math/QvVector.h"
+
+namespace nsQV {
+
+class DrawBatch;
+class InputLayout;
+class Shader;
+
+struct DrawBatchData {
+  // Every field but m_fParticleSAType into dst.
+  void InitDrawBatch(DrawBatchData* dst) const;
+  // A batch from the frame pool with this record's fields (render side).
+  DrawBatch* CreateDrawBatch() const;
+
+  QvVBO* pVBO = nullptr;
+  QvIBO* pIBO = nullptr;
+  InputLayout* pInputLayout = nullptr;
+  ETopology topology = PT_TRIANGLES;
+  uint32_t numPrimitive = 0;
+  uint32_t nIndexOffset = 0;
+  uint32_t numIndices = 0;
+  uint32_t nVertexCount = 0;
+  uint32_t nVertexOffset = 0;
+  uint32_t nRenderVertexOffset = 0;  // kept for the record; nothing draws by it
+  QuatTransform tmWorld;
+  float m_fParticleSAType = 0.0f;
+  Vec3 m_center{0, 0, 0};
+};
+
+class DrawBatch : public DrawBatchData {
+ public:
+  // Uploads the batch parameters of the shader applied around it, then draws (render side).
+  virtual void ActualRender(Shader* pShader);
+
+ protected:
+  // Pooled batches are never destroyed one by one.
+  ~DrawBatch() = default;
+  template <class T>
+  friend struct TDrawBatchPool;
+};
+
+// The renderer's pool of plain batches: made with the renderer, gone with it.
+extern TDrawBatchPoolManager<DrawBatch, 32>* g_DrawBatchPoolMgr;
+
+// Render side.
+DrawBatch* RequireDrawBatch();
+
+}  // namespace nsQV
