@@ -17,6 +17,7 @@
 #include "ClientEngine/Render/RenderCommands.h"
 #include "Core/IO/QvFileSystem.h"
 #include "Platform/Host/HeadlessGLView.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -119,5 +120,7 @@ void BM_DirectGLBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDraws);
 }
 BENCHMARK(BM_DirectGLBaseline)->Unit(benchmark::kMillisecond);
+
+QV_BENCH_PAIR(BM_MaterialApply, BM_DirectGLBaseline);
 
 }  // namespace

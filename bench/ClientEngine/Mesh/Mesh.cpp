@@ -13,6 +13,7 @@
 #include "Core/IO/QvSerializer.h"
 #include "Platform/Host/HeadlessGLView.h"
 #include "tools/MeshShapes.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -102,5 +103,8 @@ void BM_CopyAndUploadVertexBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t(nBytes));
 }
 BENCHMARK(BM_CopyAndUploadVertexBytes)->Unit(benchmark::kMicrosecond);
+
+QV_BENCH_PAIR(BM_ReadMesh, BM_CopyAndUploadVertexBytes);
+QV_BENCH_PAIR(BM_ReadMesh, BM_CopyVertexBytes);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "ClientEngine/Particles/DeEmmiters.h"
 #include "ClientEngine/Particles/ParticleModule.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -146,5 +147,7 @@ void BM_SpriteUpdateModuleStackBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kParticles);
 }
 BENCHMARK(BM_SpriteUpdateModuleStackBaseline);
+
+QV_BENCH_PAIR(BM_SpriteUpdateModuleStack, BM_SpriteUpdateModuleStackBaseline);
 
 }  // namespace

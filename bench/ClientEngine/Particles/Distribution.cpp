@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ClientEngine/Particles/Distribution.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -51,5 +52,7 @@ void BM_CurveEvaluateBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEvaluations);
 }
 BENCHMARK(BM_CurveEvaluateBaseline);
+
+QV_BENCH_PAIR(BM_CurveEvaluate, BM_CurveEvaluateBaseline);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClientEngine/Skin/AnimNodeSequence.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -151,5 +152,8 @@ void BM_KeySearchUpperBoundBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * vT.size());
 }
 BENCHMARK(BM_KeySearchUpperBoundBaseline);
+
+QV_BENCH_PAIR(BM_SequenceUpdate, BM_SequenceUpdateBaseline);
+QV_BENCH_PAIR(BM_CalcCurKeyPosSteady, BM_KeySearchUpperBoundBaseline);
 
 }  // namespace

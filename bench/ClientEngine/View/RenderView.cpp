@@ -25,6 +25,7 @@
 #include "Core/IO/QvSerializer.h"
 #include "Platform/Host/HeadlessGLView.h"
 #include "tools/MeshShapes.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -198,5 +199,9 @@ void BM_CopyTranslucent(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyTranslucent)->Unit(benchmark::kMicrosecond);
+
+QV_BENCH_PAIR(BM_RenderViewFrame, BM_DirectBackEndFrame);
+QV_BENCH_PAIR(BM_CullMeshBounds, BM_CullBareSphere);
+QV_BENCH_PAIR(BM_SortTranslucent, BM_CopyTranslucent);
 
 }  // namespace

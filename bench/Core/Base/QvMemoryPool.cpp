@@ -17,6 +17,7 @@
 #include "Core/Script/QvScriptEngine.h"
 
 #include <lua.hpp>
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -76,5 +77,7 @@ void BM_ScriptSceneMadeAndTornDown(benchmark::State& state) {
   UnitObjectSystem();
 }
 BENCHMARK(BM_ScriptSceneMadeAndTornDown)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+QV_BENCH_PAIR(BM_ScriptSceneMadeAndTornDown, BM_PlainBlocksMadeAndFreed);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Object/QvClass.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -59,5 +60,7 @@ void BM_BuildAndTearDownPlainChain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kClassDepth);
 }
 BENCHMARK(BM_BuildAndTearDownPlainChain)->Unit(benchmark::kMillisecond);
+
+QV_BENCH_PAIR(BM_BuildAndTearDownClassChain, BM_BuildAndTearDownPlainChain);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "Platform/PVRTexture/PVRTDecompress.h"
 #include "Platform/PVRTexture/PVRTHeader.h"
 #include "Platform/PVRTexture/PVRTWriter.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -75,5 +76,9 @@ void BM_MemcpyBaseline(benchmark::State& state) {
   Report(state);
 }
 BENCHMARK(BM_MemcpyBaseline)->Unit(benchmark::kMillisecond);
+
+QV_BENCH_PAIR(BM_DecompressPVRTC4, BM_MemcpyBaseline);
+QV_BENCH_PAIR(BM_DecompressPVRTC2, BM_MemcpyBaseline);
+QV_BENCH_PAIR(BM_DecompressETC1, BM_MemcpyBaseline);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Platform/Host/HeadlessGLView.h"
 #include "Platform/PVRTexture/PVRTexture.h"
 #include "Platform/PVRTexture/PVRTWriter.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -100,5 +101,8 @@ void BM_LoadETC1Decoded(benchmark::State& state) {
   PVRTForgetExtensions();
 }
 BENCHMARK(BM_LoadETC1Decoded)->Unit(benchmark::kMicrosecond);
+
+QV_BENCH_PAIR(BM_LoadRGBA8FromMemory, BM_PlainTexImage2DBaseline);
+QV_BENCH_PAIR(BM_LoadETC1Decoded, BM_LoadETC1Native);
 
 }  // namespace
