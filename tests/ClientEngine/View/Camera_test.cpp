@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <algorithm>
 #include <cmath>
 
-#include "ClientEngine/Render/DisplayMode.h"
 #include "ClientEngine/Render/Renderer.h"
-#include "support/GLTest.h"
+#include "support/StartedRenderer.h"
 #include "support/MathReference.h"
 #include "support/ObjectTestKit.h"
 
@@ -209,33 +207,13 @@ TEST_F(CameraTest, WorldToScreenUsesTheMatrixLastComputed) {
 }
 
 // The renderer on the GL view: a camera attaches to the views its mask names, in every tick.
-class CameraViewTest : public GLStateTest {
- protected:
-  void TearDown() override {
-    for (RenderView* pView : g_renderViews) {
-      if (pView != g_pDefautlRenderView) delete pView;
-    }
-    g_renderViews.erase(std::remove_if(g_renderViews.begin(), g_renderViews.end(),
-                                       [](RenderView* p) { return p != g_pDefautlRenderView; }),
-                        g_renderViews.end());
-    testing::internal::CaptureStdout();
-    Renderer::DestoryRenderer();
-    testing::internal::GetCapturedStdout();
-    GLStateTest::TearDown();
-  }
-};
+using CameraViewTest = StartedRendererTest;
 
 TEST_F(CameraViewTest, ACameraAttachesToTheViewsOfItsMask) {
-  g_nMainThreadID = OS_GetCurrentThreadID();
   QvObject::GInitArrays();
   QvClass::InitMetaClassObject();
   EnableDeferredDestroyObject(false);
   Camera::StaticGetNativeClass();
-  Renderer::CreateRenderer();
-  DisplayMode mode;
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(Renderer::Init(mode));
-  testing::internal::GetCapturedStdout();
   RenderView* pFirst = Renderer::GetDefaultRenderView();
   RenderView* pSecond = Renderer::CreateRenderView(nullptr, 200, 100);
   ASSERT_NE(pSecond, nullptr);

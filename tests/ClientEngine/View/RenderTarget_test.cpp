@@ -14,17 +14,15 @@
 
 #include "ClientEngine/Material/Material.h"
 #include "ClientEngine/Mesh/Mesh.h"
-#include "ClientEngine/Render/DisplayMode.h"
 #include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/Resource/Texture.h"
 #include "ClientEngine/View/Camera.h"
 #include "ClientEngine/View/FrameBuffer.h"
-#include "Core/IO/QvFileSystem.h"
 #include "Core/Object/QvClass.h"
 #include "Core/Object/QvComponent.h"
 #include "support/BackEndTest.h"
 #include "support/GLState.h"
-#include "support/TempDir.h"
+#include "support/StartedRenderer.h"
 
 using namespace nsQV;
 using qvtest::ReadPixel;
@@ -56,36 +54,13 @@ int RenderTextureCount() {
   }));
 }
 
-class RenderTargetTest : public GLStateTest {
+class RenderTargetTest : public StartedRendererTest {
  protected:
   void SetUp() override {
-    GLStateTest::SetUp();
-    g_nMainThreadID = OS_GetCurrentThreadID();
-    QvFileSystem::SetResourcePath(m_dir.Path().c_str());
-    m_dir.MakeDir("Shaders/GLES/");
-    QvFileSystem::SetShaderPath("Shaders/GLES/");
+    StartedRendererTest::SetUp();
     m_dir.WriteFile("Shaders/GLES/Green.vsh", kGreenVS);
     m_dir.WriteFile("Shaders/GLES/Green.fsh", kGreenFS);
-    Renderer::CreateRenderer();
-    DisplayMode mode;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(Renderer::Init(mode));
-    testing::internal::GetCapturedStdout();
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nDrawable);
-  }
-  void TearDown() override {
-    for (RenderView* pView : g_renderViews) {
-      if (pView != g_pDefautlRenderView) delete pView;
-    }
-    g_renderViews.erase(std::remove_if(g_renderViews.begin(), g_renderViews.end(),
-                                       [](RenderView* p) { return p != g_pDefautlRenderView; }),
-                        g_renderViews.end());
-    testing::internal::CaptureStdout();
-    Renderer::DestoryRenderer();
-    testing::internal::GetCapturedStdout();
-    QvFileSystem::SetShaderPath(nullptr);
-    QvFileSystem::SetResourcePath("");
-    GLStateTest::TearDown();
   }
 
   static void Frame() {
@@ -93,7 +68,6 @@ class RenderTargetTest : public GLStateTest {
     Renderer::WaitRenderComplete();
   }
 
-  qvtest::TempDir m_dir;
   GLint m_nDrawable = 0;
 };
 
