@@ -4,6 +4,8 @@
 
 #include "ClientEngine/Material/Material.h"
 #include "ClientEngine/Resource/Texture.h"
+#include "ClientEngine/View/Camera.h"
+#include "ClientEngine/View/FrameBuffer.h"
 #include "Core/Script/QvCore/QvCoreTypes.h"
 
 QV_LUA_TYPE(nsQV::QvEngineResource, "nsQV::QvEngineResource *|QvEngineResource *")
@@ -21,6 +23,9 @@ QV_LUA_DERIVED_TYPE(nsQV::Shader, "nsQV::Shader *|Shader *", nsQV::QvRefObject)
 QV_LUA_TYPE(nsQV::QvShaderResource, "nsQV::QvShaderResource *|QvShaderResource *")
 QV_LUA_TYPE(nsQV::ParameterBuffer, "nsQV::ParameterBuffer *|ParameterBuffer *")
 QV_LUA_TYPE(nsQV::STextureParamInfo, "nsQV::STextureParamInfo *|STextureParamInfo *")
+QV_LUA_DERIVED_TYPE(nsQV::Camera, "nsQV::Camera *|Camera *", nsQV::QvGameObject)
+QV_LUA_TYPE(nsQV::QvRenderTarget, "nsQV::QvRenderTarget *|QvRenderTarget *")
+QV_LUA_TYPE(nsQV::FrameBuffer, "nsQV::FrameBuffer *|FrameBuffer *")
 
 namespace nsQV {
 
@@ -39,5 +44,10 @@ template <>
 void QvLuaDestroy<QvShaderResource>(void* p);
 template <>
 void QvLuaDestroy<Shader>(void* p);
+// Render targets and frame buffers a script made go by their last Release.
+template <>
+void QvLuaDestroy<QvRenderTarget>(void* p);
+template <>
+void QvLuaDestroy<FrameBuffer>(void* p);
 
 }  // namespace nsQV
