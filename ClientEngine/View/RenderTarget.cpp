@@ -35,6 +35,20 @@ class DestroyNameCmd final : public TRenderCommand<DestroyNameCmd> {
   unsigned m_nName;
 };
 
+// The render buffer again at the target's size and kind, in one step on the render side: a
+// release queued for the rendering thread's next frame would take the new one.
+class RebuildRenderBufferCmd final : public TRenderCommand<RebuildRenderBufferCmd> {
+ public:
+  explicit RebuildRenderBufferCmd(QvRenderTarget* pTarget) : m_pTarget(pTarget) {}
+  void Execute() {
+    m_pTarget->ReleaseDeviceResourceImpl();
+    m_pTarget->InitDeviceResourceImpl();
+  }
+
+ private:
+  QvRenderTarget* m_pTarget;
+};
+
 ETextureType RenderTextureType(ERenderTargetType eType) {
   switch (eType) {
     case RT_RENDERTARGET: case RT_DEPTHSTENCIL: return TT_2D;
@@ -76,14 +90,20 @@ bool QvRenderTarget::Create(int nWidth, int nHeight, EFormat eFormat, ERenderTar
     return false;
   }
   DropTexture();
-  const bool bSameBuffer = m_bInitialized && !bRTT && !m_bRTT && nWidth == m_width && nHeight == m_height &&
-                           eFormat == m_format && eType == m_eRTType;
-  if (!bSameBuffer) ReleaseRenderResource(false);
+  const bool bHadBuffer = m_bInitialized && !m_bRTT;
+  const bool bChanged = nWidth != m_width || nHeight != m_height || eFormat != m_format || eType != m_eRTType;
   m_width = nWidth;
   m_height = nHeight;
   m_format = eFormat;
   m_eRTType = eType;
   m_bRTT = bRTT;
+  if (bHadBuffer && !bRTT) {
+    if (bChanged) RunOnRenderSide<RebuildRenderBufferCmd>(this);
+    return true;
+  }
+  // A render texture's mark stands for no GPU object of the target's own.
+  if (bHadBuffer) ReleaseRenderResource(false);
+  else m_bInitialized = false;
   if (!bRTT) {
     InitRenderResource();
     return true;
