@@ -117,6 +117,17 @@ TEST_F(RenderTargetTest, ThePoolRoundsSizesAndMatchesKeys) {
   Renderer::ReleaseAllRenderTargets();
   EXPECT_TRUE(g_vRenderTargets.empty());
   EXPECT_EQ(RenderTextureCount(), 0) << "no render texture outlives its target";
+
+  // Made again, a target keeps only its newest texture, and none once it is a render buffer.
+  QvRenderTarget* pTarget = new QvRenderTarget(3);
+  ASSERT_TRUE(pTarget->Create(16, 16, DEFMT_A8R8G8B8, RT_RENDERTARGET, true));
+  ASSERT_TRUE(pTarget->Create(32, 32, DEFMT_A8R8G8B8, RT_RENDERTARGET, true));
+  EXPECT_EQ(RenderTextureCount(), 1);
+  EXPECT_EQ(pTarget->m_pTexture->GetResourceID(), TName("__RTT 5 w:32 h:32 f:2 t:1 r:0"));
+  ASSERT_TRUE(pTarget->Create(32, 32, DEFMT_A8R8G8B8, RT_RENDERTARGET, false));
+  EXPECT_EQ(RenderTextureCount(), 0);
+  EXPECT_NE(pTarget->m_rbo, 0u);
+  pTarget->Release();
 }
 
 TEST_F(RenderTargetTest, DamagedAndOversizedRequestsAreRefused) {
