@@ -14,6 +14,7 @@
 
 #include "ClientEngine/Material/Material.h"
 #include "ClientEngine/Mesh/Mesh.h"
+#include "ClientEngine/Render/RenderCommands.h"
 #include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/Resource/Texture.h"
 #include "ClientEngine/View/Camera.h"
@@ -408,6 +409,102 @@ TEST_F(SceneTest, TheTargetsTextureDrawnToTheDrawable) {
   const int dx = int(x * qvtest::kGLViewWidth / kSide), dy = int((kSide - y) * qvtest::kGLViewHeight / kSide);
   EXPECT_TRUE(qvtest::Near(ReadPixel(dx, dy), RGBA{0, 255, 0, 255}, 2));
   EXPECT_TRUE(qvtest::Near(ReadPixel(5, 5), RGBA{255, 0, 0, 255}, 2));
+}
+
+// With a rendering thread: targets made, resized and drawn into on the render side, and looked
+// at there through commands.
+class CallCmd final : public TRenderCommand<CallCmd> {
+ public:
+  CallCmd(void (*pfn)(void*), void* p) : m_pfn(pfn), m_p(p) {}
+  void Execute() { m_pfn(m_p); }
+
+ private:
+  void (*m_pfn)(void*);
+  void* m_p;
+};
+
+template <class T>
+void OnRenderSide(void (*pfn)(T*), T* p) {
+  EnqueueRenderCommand<CallCmd>(reinterpret_cast<void (*)(void*)>(pfn), p);
+  g_renderCommandFence.BeginFence();
+  g_renderCommandFence.Wait(0);
+}
+
+struct SLook {
+  FrameBuffer* pFB;
+  QvRenderTarget* pDepth;
+  RGBA colour;
+  GLint nDepthWidth;
+};
+
+class RenderTargetThreadTest : public GLTest {
+ protected:
+  void TearDown() override {
+    g_RendererHooks.MakeRenderContextCurrent = nullptr;
+    g_RendererHooks.ReleaseRenderContext = nullptr;
+    GLTest::TearDown();
+  }
+};
+
+TEST_F(RenderTargetThreadTest, AViewRendersIntoAResizedFrameBufferOnTheRenderingThread) {
+  g_nMainThreadID = OS_GetCurrentThreadID();
+  g_RendererHooks.MakeRenderContextCurrent = [] { qvtest::GetGLView()->MakeCurrent(); };
+  g_RendererHooks.ReleaseRenderContext = [] { qvtest::GetGLView()->ClearCurrent(); };
+  Renderer::CreateRenderer();
+  DisplayMode mode;
+  mode.bMultiRendering = true;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(Renderer::Init(mode));
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(g_nRenderingThreadID, g_nMainThreadID);
+
+  RenderView* pView = Renderer::CreateRenderView(nullptr, 32, 32);
+  ASSERT_NE(pView, nullptr);
+  pView->SetClearColor(Color(0, 1, 0, 1));
+  FrameBuffer* pFB = new FrameBuffer();
+  QvRenderTarget* pColor = Renderer::RequireRenderTarget(32, 32, DEFMT_A8R8G8B8, RT_RENDERTARGET, true);
+  QvRenderTarget* pDepth = new QvRenderTarget(1);
+  ASSERT_TRUE(pColor && pDepth->Create(32, 32, DEFMT_D16, RT_DEPTHSTENCIL, false));
+  pFB->AttachRenderTarget(pColor, pDepth);
+  pView->AttachFrameBuffer(pFB);
+
+  testing::internal::CaptureStdout();
+  Renderer::IssueRendering();
+  Renderer::WaitRenderComplete();
+  // Both targets at a new size; the rebuilt depth buffer must survive the frames that follow.
+  pFB->ChangeSize(16, 16);
+  for (int i = 0; i < 3; ++i) {
+    Renderer::IssueRendering();
+    Renderer::WaitRenderComplete();
+  }
+  SLook look{pFB, pDepth, {0, 0, 0, 0}, 0};
+  OnRenderSide<SLook>(
+      [](SLook* p) {
+        GLint nDrawable = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &nDrawable);
+        glBindFramebuffer(GL_FRAMEBUFFER, p->pFB->GetBufferObject());
+        p->colour = ReadPixel(15, 15);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(nDrawable));
+        GLint nRB = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &nRB);
+        glBindRenderbuffer(GL_RENDERBUFFER, p->pDepth->m_rbo);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &p->nDepthWidth);
+        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(nRB));
+      },
+      &look);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "complete in every frame";
+  EXPECT_EQ(look.colour, (RGBA{0, 255, 0, 255}));
+  EXPECT_EQ(look.nDepthWidth, 16);
+  EXPECT_EQ(pColor->m_pTexture->GetWidth(), 16u);
+
+  g_renderViews.erase(std::find(g_renderViews.begin(), g_renderViews.end(), pView));
+  delete pView;
+  pDepth->Release();
+  testing::internal::CaptureStdout();
+  Renderer::DestoryRenderer();
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(m_pView->IsCurrent());
+  EXPECT_TRUE(g_mResources.empty());
 }
 
 }  // namespace
