@@ -61,6 +61,9 @@ void SetClientAttribute(GLuint nLocation, GLint nCount, const float* pData);
 void DisableAttribute(GLuint nLocation);
 void ForgetLayout(int nLayout);
 
+// Reads the device's frame-buffer limits (at start).
+void ReadFrameBufferLimits();
+
 // Clears the sampler handle of every texture unit.
 void ResetSamplerUnits();
 

@@ -107,6 +107,7 @@ bool RI_Init(DisplayMode& mode) {
   mode.nHeight = nHeight;
   ResetCache();
   ResetSamplerUnits();
+  ReadFrameBufferLimits();
   // Rows of 1-, 2- and 3-byte texels are tightly packed in every upload.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLint nMaxAttribs = 0;

@@ -214,4 +214,29 @@ bool RI_MapTexture(unsigned nTexture, int nLevel, EFormat eFormat, QvLockData& l
                    const Rect& rect, int nFlag);
 void RI_UnmapTexture(unsigned nTexture, int nLevel);
 
+// One attachment point of a frame buffer: a texture (whose render buffer must be 0), a render
+// buffer, or nothing.
+struct SFrameBufferAttachment {
+  unsigned nTexture = 0;
+  unsigned nRenderBuffer = 0;
+  bool bPresent = false;
+};
+
+unsigned RI_CreateFrameBuffer();
+void RI_DestroyFrameBuffer(unsigned nFrameBuffer);
+// A render buffer of that size: RGB565 for a colour target whatever the format, else by the
+// format; depth targets and unknown formats get 16-bit depth. 0, with a "ClientError" line, for
+// a side outside 0 to the device's limit.
+unsigned RI_CreateRenderBuffer(int nWidth, int nHeight, EFormat eFormat, ERenderTargetType eType);
+void RI_DestroyRenderBuffer(unsigned nRenderBuffer);
+// Binds the frame buffer with those attachments (an absent one detached) and logs an incomplete
+// result; returns the frame buffer bound before, and the render buffer bound before in
+// nPreRenderBuffer.
+unsigned RI_SetFrameBuffer(unsigned nFrameBuffer, const SFrameBufferAttachment& color,
+                           const SFrameBufferAttachment& depthStencil, unsigned& nPreRenderBuffer);
+void RI_RestoreFrameBuffer(unsigned nPreFrameBuffer, unsigned nPreRenderBuffer);
+// The largest side both a render buffer and a texture may have on this device, read when the
+// back end starts; any thread.
+int RI_GetMaxRenderTargetSize();
+
 }  // namespace nsQV

@@ -9,6 +9,7 @@
 #include "ClientEngine/Render/DisplayMode.h"
 #include "ClientEngine/Render/RenderCommands.h"
 #include "ClientEngine/Render/RendererHooks.h"
+#include "ClientEngine/Render/TextureFormat.h"
 #include "Core/Math/QvMatrix.h"
 #include "Core/Math/QvVector.h"
 
@@ -43,6 +44,21 @@ class Renderer {
   // database; null, with a "ClientError" line, when it cannot be loaded. Main thread; defined
   // with the textures (ClientEngine/Resource/Texture.cpp).
   static TextureBase* LoadTextureFromFile(const char* szPath);
+
+  // The render-target pool, defined with the targets (ClientEngine/View/RenderTarget.cpp). A
+  // target of the size rounded up to powers of two (0 stays 0) and that format, kind and texture
+  // flag: one given back before, else a new one the pool keeps. Null, with a "ClientError" line,
+  // for a side beyond 32768 or the device's limit, or a target that cannot be made.
+  static QvRenderTarget* RequireRenderTarget(unsigned short nWidth, unsigned short nHeight, EFormat eFormat,
+                                             ERenderTargetType eType, bool bRTT);
+  // Gives a pooled target back for the next RequireRenderTarget; the pool still owns it. Other
+  // targets, and one already given back, are ignored.
+  static void RecycleRenderTarget(QvRenderTarget* pTarget);
+  // One Release on every pooled target; the pool is empty after.
+  static void ReleaseAllRenderTargets();
+  // The colour target of the frame-buffer view rendered last, for post-processing.
+  static QvRenderTarget* GetCurSceneRT();
+  static void SetCurSceneRT(QvRenderTarget* pTarget);
 
   static void WaitRenderComplete();
   static void WaitAllResourceRelease();

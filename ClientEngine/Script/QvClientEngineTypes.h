@@ -6,6 +6,8 @@
 #include "ClientEngine/Mesh/StaticMeshComp.h"
 #include "ClientEngine/Resource/Texture.h"
 #include "ClientEngine/View/RenderView.h"
+#include "ClientEngine/View/Camera.h"
+#include "ClientEngine/View/FrameBuffer.h"
 #include "Core/Script/QvCore/QvCoreTypes.h"
 
 QV_LUA_TYPE(nsQV::QvEngineResource, "nsQV::QvEngineResource *|QvEngineResource *")
@@ -40,6 +42,9 @@ QV_LUA_TYPE(nsQV::TranslucentDrawBatch, "nsQV::TranslucentDrawBatch *|Translucen
 QV_LUA_TYPE(nsQV::RenderView, "nsQV::RenderView *|RenderView *")
 QV_LUA_TYPE(nsQV::QvVBO, "nsQV::QvVBO *|QvVBO *")
 QV_LUA_TYPE(nsQV::QvIBO, "nsQV::QvIBO *|QvIBO *")
+QV_LUA_DERIVED_TYPE(nsQV::Camera, "nsQV::Camera *|Camera *", nsQV::QvGameObject)
+QV_LUA_TYPE(nsQV::QvRenderTarget, "nsQV::QvRenderTarget *|QvRenderTarget *")
+QV_LUA_TYPE(nsQV::FrameBuffer, "nsQV::FrameBuffer *|FrameBuffer *")
 
 namespace nsQV {
 
@@ -70,5 +75,10 @@ template <>
 struct QvLuaRet<StaticMeshComp*> : QvLuaObjectRet<StaticMeshComp> {};
 template <>
 struct QvLuaRet<StaticMeshGroupComp*> : QvLuaObjectRet<StaticMeshGroupComp> {};
+// Render targets and frame buffers a script made go by their last Release.
+template <>
+void QvLuaDestroy<QvRenderTarget>(void* p);
+template <>
+void QvLuaDestroy<FrameBuffer>(void* p);
 
 }  // namespace nsQV

@@ -14,6 +14,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineMaterials(d);
     DeclareQvClientEngineMeshes(d);
     DeclareQvClientEngineViews(d);
+    DeclareQvClientEngineCameras(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);

@@ -9,6 +9,8 @@
 #include "ClientEngine/Mesh/MeshHooks.h"
 #include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/Render/ShaderParameters.h"
+#include "ClientEngine/View/Camera.h"
+#include "ClientEngine/View/FrameBuffer.h"
 #include "Core/Base/QvLog.h"
 
 namespace nsQV {
@@ -124,7 +126,14 @@ RenderView::RenderView(RenderViewID id, void* hWnd, int nWidth, int nHeight)
       m_nHeight(nHeight) {}
 
 RenderView::~RenderView() {
+  if (m_pFrameBuffer) m_pFrameBuffer->Release();
   if (m_hDevice != 0) RI_DestoryDeviceHandle();
+}
+
+void RenderView::AttachFrameBuffer(FrameBuffer* pFrameBuffer) {
+  if (pFrameBuffer == m_pFrameBuffer) return;
+  if (m_pFrameBuffer) m_pFrameBuffer->Release();
+  m_pFrameBuffer = pFrameBuffer;
 }
 
 void RenderView::SetViewport(int x, int y, int nWidth, int nHeight) {
@@ -146,6 +155,14 @@ void RenderView::AttachCameraData(const Vec3& vEyePos, const Matrix4& matViewPro
   QV_CHECK_MAIN_THREAD();
   m_Frustum.Update(matViewProj);
   EnqueueRenderCommand<CommiteCameraData>(this, vEyePos, matViewProj, matView, matProj);
+}
+
+void RenderView::AttachCamera(Camera* pCamera) {
+  QV_CHECK_MAIN_THREAD();
+  if (!pCamera) return;
+  pCamera->OnReset(float(m_nWidth), float(m_nHeight));
+  const Matrix4& matViewProj = pCamera->GetViewProjMatrix();
+  AttachCameraData(pCamera->GetEyePos(), matViewProj, pCamera->GetViewMatrix(), pCamera->GetProjMatrix());
 }
 
 void RenderView::SetCameraData(const Vec3& vEyePos, const Matrix4& matViewProj, const Matrix4& matView,
@@ -232,6 +249,7 @@ void RenderView::OnSize() {
   m_nViewportY = int(float(m_nViewportY) * sy + 0.5f);
   m_nViewportWidth = int(float(m_nViewportWidth) * sx + 0.5f);
   m_nViewportHeight = int(float(m_nViewportHeight) * sy + 0.5f);
+  if (m_pFrameBuffer) m_pFrameBuffer->ChangeSize(m_nWidth, m_nHeight);
 }
 
 RenderView::SShaderBatches& RenderView::Active(SShaderList& list, Shader* pShader) {
@@ -331,13 +349,24 @@ void RenderView::Render() {
     DiscardFrame();
     return;
   }
-  RI_SetViewPort(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
+  QvRenderTarget* pColor = m_pFrameBuffer ? m_pFrameBuffer->GetColorRT() : nullptr;
+  if (m_pFrameBuffer) m_pFrameBuffer->Apply();
+  if (pColor)
+    RI_SetViewPort(0, 0, pColor->m_width, pColor->m_height);
+  else
+    RI_SetViewPort(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
   RI_SetClearColor(m_ClearColor);
   RI_SetClearDepth(m_fClearDepth);
   RI_SetClearStencil(m_nClearStencil);
   RI_Clear(m_nClearFlags);
   RenderShaderList(m_OpaqueShaders);
   RenderTranslucentDrawBatches();
+  if (m_pFrameBuffer) {
+    m_pFrameBuffer->Cancel();
+    Renderer::SetCurSceneRT(pColor);
+    // What follows draws into the frame buffer bound before, over the view's own viewport.
+    RI_SetViewPort(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
+  }
   Render2DLineDrawBatches();
   RI_End();
   if (!RI_Present()) WriteLog("ClientError", "Failed to present!!!");

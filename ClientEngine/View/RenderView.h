@@ -17,6 +17,8 @@
 
 namespace nsQV {
 
+class Camera;
+class FrameBuffer;
 class Mesh;
 class MeshGroup;
 class Shader;
@@ -54,6 +56,9 @@ class RenderView {
   void SetClearBufferFlag(unsigned nFlags) { m_nClearFlags = nFlags; }
   void SetViewport(int x, int y, int nWidth, int nHeight);
   void GetViewport(int& x, int& y, int& nWidth, int& nHeight) const;
+  // The view takes over one reference of the frame buffer (null: render into the drawable).
+  void AttachFrameBuffer(FrameBuffer* pFrameBuffer);
+  FrameBuffer* GetFrameBuffer() const { return m_pFrameBuffer; }
   const Frustum& GetFrustum() const { return m_Frustum; }
   int GetWidth() const { return m_nWidth; }
   int GetHeight() const { return m_nHeight; }
@@ -66,6 +71,8 @@ class RenderView {
   // and the matrices and eye position the view renders with.
   void AttachCameraData(const Vec3& vEyePos, const Matrix4& matViewProj, const Matrix4& matView,
                         const Matrix4& matProj);
+  // The camera set for this view's size, then its data as above.
+  void AttachCamera(Camera* pCamera);
   void AttachLight(PointLight* pLight);
   void AttachLight(DirLight* pLight);
   // One batch per submesh unless the world bounds are culled; a submesh without a compiled
@@ -77,7 +84,8 @@ class RenderView {
   // vertices of size, and no more than vbo holds.
   void DrawLines(QvVBO* pVBO, Shader* pShader, InputLayout* pLayout, const unsigned char* pData, unsigned nSize,
                  const QuatTransform& tm);
-  // The viewport scaled by the window's new client size against the old one.
+  // The viewport scaled by the window's new client size against the old one, and the frame
+  // buffer's targets made at the new size.
   void OnSize();
 
   // Render side.
@@ -115,6 +123,7 @@ class RenderView {
 
   int m_hDevice = 0;
   unsigned m_nClearFlags = CF_COLOR | CF_DEPTH;
+  FrameBuffer* m_pFrameBuffer = nullptr;
   int m_nViewportX = 0, m_nViewportY = 0, m_nViewportWidth = 0, m_nViewportHeight = 0;
   SShaderList m_OpaqueShaders;
   RenderViewID m_nViewID;

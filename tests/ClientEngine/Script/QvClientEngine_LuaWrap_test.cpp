@@ -1,13 +1,16 @@
 // The QvClientEngine module beside QvCore in a started object system: the resource database and
-// textures driven from Lua on the GL view, the constants, and what scripts own.
+// textures, cameras, render targets and frame buffers driven from Lua on the GL view, the
+// constants, and what scripts own.
 #include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Core/IO/QvFileSystem.h"
 #include "Core/QvObjectSystem.h"
+#include "support/GLState.h"
 #include "support/LuaTest.h"
 #include "support/TextureFiles.h"
 
@@ -120,6 +123,76 @@ TEST_F(QvClientEngineModule, ScriptsBuildSaveAndLoadMaterials) {
   EXPECT_EQ(Eval("local s = E.Shader(nil); s:Destroy(); s:Destroy(); return s:GetVSParameterIndex('x')"), "-1");
   EXPECT_EQ(Eval("return E.PS .. E.ANY_SHADER .. E.MC_OPACITY_MASK"), "167");
   QvFileSystem::SetShaderPath(nullptr);
+}
+
+TEST_F(QvClientEngineModule, ConstantsAndStatics) {
+  for (const char* szCase : {"EPM_PERSPECTIVE 0", "EPM_ORTHOGONAL 1", "EPM_UNKNOWN 2", "RT_RENDERTARGET 0",
+                             "RT_CUBE_RENDERTARGET 1", "RT_DEPTHSTENCIL 2", "RT_NONE 3"}) {
+    const std::string strCase(szCase);
+    const std::string strName = strCase.substr(0, strCase.find(' '));
+    EXPECT_EQ(Eval("return E." + strName), strCase.substr(strCase.find(' ') + 1)) << strName;
+  }
+  EXPECT_EQ(Eval("return E.Camera_StaticGetNativeClassName():ToString():GetString()"), "Camera");
+  EXPECT_EQ(Eval("return E.Camera_StaticGetNativeClass():GetParent():GetName():ToString():GetString()"),
+            "QvGameObject");
+}
+
+TEST_F(QvClientEngineModule, ScriptsPlaceACameraAndPick) {
+  // As the client start does: cameras reach scripts under their own binding type.
+  swig_module_info* pModule = SWIG_Lua_GetModule(L);
+  Camera::StaticGetNativeClass()->SetCustomData(SWIG_MangledTypeQueryModule(pModule, pModule, "_p_nsQV__Camera"));
+  EXPECT_EQ(Eval("cam = C.CreateObject('Camera')\n"
+                 "cam:SetProjParam(1.0, 2.0, 1.0, 50.0, true)\n"
+                 "cam:Lookat(C.Vec3(0, 0, 0), C.Vec3(0, 0, 10))\n"
+                 "cam:Tick()\n"
+                 "local e = cam:GetEyePos()\n"
+                 "return e.z .. ' ' .. cam:GetAspect() .. ' ' .. cam:GetProjectMode()"),
+            "10 2 0");
+  // QvCore's rows take it as the game object it is.
+  EXPECT_EQ(Eval("return tostring(cam:IsCurState('None')) .. ' ' .. cam:GetName():ToString():GetString()"), "false ");
+  EXPECT_EQ(Eval("cam:GetViewProjMatrix()\n"
+                 "local s = cam:WorldToScreen(200, 100, C.Vec3(0, 0, 0))\n"
+                 "local r = cam:ScreenToWorldRay(0.5, 0.5)\n"
+                 "return s.x .. ' ' .. s.y .. ' ' .. r:GetDir().z"),
+            "100 50 -1");
+  EXPECT_EQ(Eval("cam:SetFovY(math.pi / 2); cam:SetProjectMode(E.EPM_ORTHOGONAL)\n"
+                 "return cam:GetFrustumHeight()"),
+            "180");
+  // A bad argument is an error with the row's name, not a crash.
+  EXPECT_NE(Eval("local ok, msg = pcall(cam.Lookat, cam, 5)\nreturn msg").find("Lookat"), std::string::npos);
+  Eval("C.DestroyObject(cam); cam = nil");
+}
+
+TEST_F(QvClientEngineModule, ScriptsMakeTargetsAndFrameBuffers) {
+  const int nDrawable = qvtest::GetGLInteger(GL_FRAMEBUFFER_BINDING);
+  EXPECT_EQ(Eval("rt = E.QvRenderTarget(7)\n"
+                 "local ok = rt:Create(32, 16, E.DEFMT_A8R8G8B8, E.RT_RENDERTARGET, true)\n"
+                 "return tostring(ok) .. ' ' .. rt.m_width .. ' ' .. rt.m_pTexture:GetHeight() .. ' ' .. "
+                 "tostring(rt.m_bRTT)"),
+            "true 32 16 true");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Eval("return rt:Create(-4, 16, E.DEFMT_A8R8G8B8, E.RT_RENDERTARGET, true)"), "false");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("[ClientError]"), std::string::npos);
+  EXPECT_EQ(Eval("fb = E.FrameBuffer()\n"
+                 "fb:AttachRenderTarget(rt, nil)\n"
+                 "local pre = E.RI_SetFrameBuffer(fb)\n"
+                 "local bound = fb:GetPreFrameBufferObject()\n"
+                 "E.RI_RestoreFrameBuffer(fb)\n"
+                 "return (pre == bound) and pre"),
+            std::to_string(nDrawable));
+  EXPECT_EQ(qvtest::GetGLInteger(GL_FRAMEBUFFER_BINDING), nDrawable);
+  EXPECT_EQ(Eval("return fb:GetColorRT().m_id .. ' ' .. tostring(fb:GetDepthStencilRT())"), "7 nil");
+  // Made by the module without script ownership: given back here.
+  EXPECT_EQ(Eval("made = E.CreateFrameBuffer(); return made:GetBufferObject() ~= 0"), "true");
+  lua_getglobal(L, "made");
+  void* pUser = nullptr;
+  EXPECT_EQ(SWIG_Lua_ConvertPtr(L, -1, &pUser, nullptr, 0), 0);
+  lua_pop(L, 1);
+  FrameBuffer* pMade = static_cast<FrameBuffer*>(pUser);
+  ASSERT_NE(pMade, nullptr);
+  Eval("made = nil; fb = nil; rt = nil; collectgarbage()");
+  EXPECT_EQ(pMade->GetRefCount(), 0) << "still alive";
+  pMade->Release();
 }
 
 }  // namespace
