@@ -55,9 +55,10 @@ fuzz: deps $(FUZZ)/build.ninja
 bench: build
 	@set -e; for b in $(RELEASE)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
+# The shell and its hosts run (build/release/quorvel --help), but until the client engine's start
+# lands there is no game for them to start.
 run: build
-	@if [ -x $(RELEASE)/quorvel ]; then $(RELEASE)/quorvel --bundle samples; \
-	else echo "The engine cannot run a game yet: the client engine and the shell are still being built."; fi
+	@echo "The engine cannot run a game yet: the client engine's start and the sample game are still being built."
 
 clean:
 	rm -rf build

@@ -20,6 +20,7 @@ const std::string& GLViewHost::GetDocumentsFolder() {
 
 void GLViewHost::Launch(HostAppDelegate& app) {
   m_pApp = &app;
+  m_bTerminateRequested = false;
   app.DidFinishLaunching(*this);
   m_bActive = true;
   app.DidBecomeActive();

@@ -95,10 +95,14 @@ class GLViewHost {
 
   // Runs the application until it terminates; the result is the process's exit status.
   virtual int Run(HostAppDelegate& app) = 0;
+  // Ends the run before its next frame, as closing the window does (the application hears
+  // WillTerminate): for a launch that leaves nothing to show.
+  void RequestTerminate() { m_bTerminateRequested = true; }
 
  protected:
   const HostOptions& GetOptions() const { return m_Options; }
   bool IsActive() const { return m_bActive; }
+  bool IsTerminateRequested() const { return m_bTerminateRequested; }
 
   // The life cycle, each move told to the application (and the view) once.
   void Launch(HostAppDelegate& app);
@@ -119,6 +123,7 @@ class GLViewHost {
   HostViewDelegate* m_pView = nullptr;
   int m_nPreferredFramesPerSecond = 60;
   bool m_bActive = false;
+  bool m_bTerminateRequested = false;
   bool m_bDocumentsMade = false;
 };
 

@@ -47,7 +47,7 @@ int HeadlessHost::Run(HostAppDelegate& app) {
   Launch(app);
   size_t nNext = 0;
   const int nFrames = GetOptions().nFrames;
-  for (m_nFrame = 1; m_nFrame <= nFrames; ++m_nFrame) {
+  for (m_nFrame = 1; m_nFrame <= nFrames && !IsTerminateRequested(); ++m_nFrame) {
     for (; nNext < m_Touches.size() && m_Touches[nNext].nFrame <= m_nFrame; ++nNext)
       DeliverTouch(m_Touches[nNext].ePhase, m_Touches[nNext].touch);
     const bool bDrew = RunFrame();

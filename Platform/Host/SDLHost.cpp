@@ -207,7 +207,7 @@ int SDLHost::Run(HostAppDelegate& app) {
   Launch(app);
   const int nFrames = GetOptions().nFrames;
   int nDrawn = 0;
-  while (!m_bQuit) {
+  while (!m_bQuit && !IsTerminateRequested()) {
     SDL_Event event;
     // In the background nothing is drawn: wait for events rather than spin, yet keep the tasks going.
     if (!IsActive() && SDL_WaitEventTimeout(&event, 50)) HandleEvent(event);

@@ -1,0 +1,3 @@
+#include "Launcher/ApplicationMain.h"
+
+int main(int argc, char** argv) { return nsQV::ApplicationMain(argc, argv); }
