@@ -2,6 +2,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -97,9 +98,16 @@ void ReflectUniforms(GLuint nProgram, SProgramReflection& reflection) {
       WriteLog("ClientError", "glGetUniformLocation name %s, Errror! 0x%x", szName, nError);
     }
     if (nType == GL_SAMPLER_2D || nType == GL_SAMPLER_CUBE) {
-      int nUnit = static_cast<int>(reflection.vSamplers.size());
-      glUniform1i(nLocation, nUnit);
-      reflection.vSamplers.push_back({szName, nUnit, nType == GL_SAMPLER_CUBE ? TT_CUBE : TT_2D});
+      // Each element of a sampler array is a slot of its own, on its own unit, named
+      // "Name[i]"; a plain sampler keeps its name.
+      char* pBracket = std::strchr(szName, '[');
+      if (pBracket) *pBracket = '\0';
+      for (GLint e = 0; e < (pBracket ? nSize : 1); ++e) {
+        const std::string strSlot = pBracket ? std::string(szName) + "[" + std::to_string(e) + "]" : szName;
+        const int nUnit = static_cast<int>(reflection.vSamplers.size());
+        glUniform1i(pBracket ? glGetUniformLocation(nProgram, strSlot.c_str()) : nLocation, nUnit);
+        reflection.vSamplers.push_back({strSlot, nUnit, nType == GL_SAMPLER_CUBE ? TT_CUBE : TT_2D});
+      }
       continue;
     }
     if (char* pBracket = std::strchr(szName, '[')) *pBracket = '\0';
@@ -160,10 +168,12 @@ unsigned BuildShader(const char* szVertexSource, const char* szFragmentSource,
   reflection = SProgramReflection();
   GLuint nProgram = glCreateProgram();
   if (nProgram == 0) return 0;
+  // Both stages are compiled, so that one build reports the faults of both.
   GLuint nVertex = CreateShader(GL_VERTEX_SHADER, szVertexSource);
-  GLuint nFragment = nVertex ? CreateShader(GL_FRAGMENT_SHADER, szFragmentSource) : 0;
+  GLuint nFragment = CreateShader(GL_FRAGMENT_SHADER, szFragmentSource);
   if (nVertex == 0 || nFragment == 0) {
     glDeleteShader(nVertex);
+    glDeleteShader(nFragment);
     glDeleteProgram(nProgram);
     return 0;
   }

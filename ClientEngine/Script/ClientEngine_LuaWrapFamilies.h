@@ -2,11 +2,20 @@
 // module's loader calls these entry points in the order of the module.
 #pragma once
 
+#include "ClientEngine/Script/QvClientEngineTypes.h"
+#include "Core/Script/QvCore/QvCore_LuaWrapFamilies.h"
 #include "Core/Script/QvLuaBind.h"
 
 namespace nsQV {
 
+void DeclareQvClientEngineResources(QvCoreDecl& d);  // resource database, textures
+void DeclareQvClientEngineMaterials(QvCoreDecl& d);  // shaders, materials
+
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);
+
+// Once the module is open: the Release of the reference-counted classes a script may own.
+void GuardQvClientEngineResources(lua_State* L);
+void GuardQvClientEngineMaterials(lua_State* L);
 
 }  // namespace nsQV

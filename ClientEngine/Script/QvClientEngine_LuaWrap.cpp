@@ -1,5 +1,7 @@
 #include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
 
+#include "ClientEngine/Script/ClientEngine_LuaWrapFamilies.h"
+
 namespace nsQV {
 
 int luaopen_QvClientEngine(lua_State* L) {
@@ -10,6 +12,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     QvCoreDecl d(s_Module);
     DeclareQvClientEngineResources(d);
     DeclareQvClientEngineMaterials(d);
+    DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);
   GuardQvClientEngineResources(L);

@@ -3,17 +3,9 @@
 #pragma once
 
 #include "ClientEngine/Script/QvClientEngineTypes.h"
-#include "Core/Script/QvCore/QvCore_LuaWrapFamilies.h"
 
 namespace nsQV {
 
 int luaopen_QvClientEngine(lua_State* L);
-
-// The module is declared family by family, one file each.
-void DeclareQvClientEngineResources(QvCoreDecl& d);  // resource database, textures
-void DeclareQvClientEngineMaterials(QvCoreDecl& d);  // shaders, materials
-// After the module is open.
-void GuardQvClientEngineResources(lua_State* L);
-void GuardQvClientEngineMaterials(lua_State* L);
 
 }  // namespace nsQV

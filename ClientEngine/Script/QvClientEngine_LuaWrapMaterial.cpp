@@ -1,5 +1,5 @@
 // Shader programs, shaders and materials, with the shader-stage and material-channel constants.
-#include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
+#include "ClientEngine/Script/ClientEngine_LuaWrapFamilies.h"
 
 namespace nsQV {
 

@@ -1,6 +1,6 @@
 // The resource database and textures, with the texture, format, image-file, cube-face and
 // resource-type constants.
-#include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
+#include "ClientEngine/Script/ClientEngine_LuaWrapFamilies.h"
 
 namespace nsQV {
 

@@ -231,3 +231,36 @@ TEST_F(BackEndTest, BuildFailuresAreLoggedAndGiveNoProgram) {
     EXPECT_TRUE(reflection.vUniforms.empty() && reflection.vUsages.empty());
   }
 }
+
+TEST_F(BackEndTest, BothStagesAreCompiledAndLoggedWhenTheVertexStageFails) {
+  SProgramReflection reflection;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(BuildShader("void main() { gl_Position = nonsense; }", "void main() { gl_FragColor = 1; }",
+                        reflection),
+            0u);
+  const std::string strLog = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(strLog.rfind("[ClientError] Failed to compile vertex shader ", 0), 0u) << strLog;
+  EXPECT_NE(strLog.find("[ClientError] Failed to compile fragment shader "), std::string::npos) << strLog;
+}
+
+TEST_F(BackEndTest, EachElementOfASamplerArrayHasAUnit) {
+  SProgramReflection reflection;
+  unsigned nProgram = Build(qvtest::kSolidVS,
+                            "precision mediump float; uniform sampler2D Layers[2]; uniform sampler2D Base;\n"
+                            "void main() { gl_FragColor = texture2D(Layers[0], vec2(0.5)) +\n"
+                            "  texture2D(Layers[1], vec2(0.5)) + texture2D(Base, vec2(0.5)); }\n",
+                            &reflection);
+  ASSERT_NE(nProgram, 0u);
+  std::map<std::string, int> mUnits;
+  for (const auto& sampler : reflection.vSamplers) mUnits[sampler.strName] = sampler.nUnit;
+  ASSERT_EQ(mUnits.size(), 3u);
+  ASSERT_TRUE(mUnits.count("Layers[0]") && mUnits.count("Layers[1]") && mUnits.count("Base"));
+  for (const auto& unit : mUnits) {
+    GLint nUnit = -1;
+    glGetUniformiv(nProgram, glGetUniformLocation(nProgram, unit.first.c_str()), &nUnit);
+    EXPECT_EQ(nUnit, unit.second) << unit.first;
+  }
+  EXPECT_NE(mUnits["Layers[0]"], mUnits["Layers[1]"]);
+  EXPECT_TRUE(std::none_of(reflection.vUniforms.begin(), reflection.vUniforms.end(),
+                           [](const SProgramReflection::SUniform& u) { return u.strName == "Layers"; }));
+}

@@ -262,6 +262,19 @@ TEST_F(MaterialTest, TexturesCommittedPerDrawAreNotCounted) {
   EXPECT_EQ(pOther->GetRefCount(), 0);
   EXPECT_EQ(ResourceDatabase::GetTexture("Other"), pOther);
 
+  // A cube file on a 2D slot: a "ClientError" line and an empty slot, not a stopped program.
+  const RGBA kFaces[6] = {{1, 0, 0, 255}, {2, 0, 0, 255}, {3, 0, 0, 255},
+                          {4, 0, 0, 255}, {5, 0, 0, 255}, {6, 0, 0, 255}};
+  qvtest::WriteBytes(m_dir, "Sky.pvr", qvtest::PVRFile(qvtest::CubeFaces(2, kFaces)));
+  QvMaterial* pWrongType = Textured("WrongType");
+  pWrongType->ChangeTextureParam("DiffuseMap", "Sky.pvr");
+  const std::string strOut = Output([&] { EXPECT_TRUE(pWrongType->Compile()); });
+  EXPECT_NE(strOut.find("[ClientError] Texture [Sky.pvr] of type 2 cannot bind to slot DiffuseMap of type 1"),
+            std::string::npos)
+      << strOut;
+  EXPECT_EQ(pWrongType->GetShader()->GetTextureState(0)->m_pTexture, nullptr);
+  pWrongType->Release();
+
   QvMaterial* pBlended = Textured("Blended");
   pBlended->m_dBlend.BlendEnable[0] = true;
   ASSERT_TRUE(pBlended->Compile());

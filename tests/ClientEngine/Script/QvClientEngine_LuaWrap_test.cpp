@@ -52,7 +52,7 @@ TEST_F(QvClientEngineModule, ConstantsHaveTheirValues) {
       {"CMF_FACE_NEGATIVE_Z", 5}, {"CMF_FACE_SIZE", 6}, {"DEFMT_UNKNOWN", 0},    {"DEFMT_A8R8G8B8", 2},
       {"DEFMT_A16B16G16R16", 17}, {"DEFMT_DXT1", 43},  {"DEFMT_CxV8U8", 59},     {"IFF_BMP", 0},
       {"IFF_PVR", 9},        {"IFF_UNKNOWN", 10},     {"RT_TEXTURE", 0},        {"RT_UI_ELEMENT", 7},
-      {"RT_UNKNOWN", 8},
+      {"RT_UNKNOWN", 8},          {"EPA_IGNORE_SCALE", 32},
   };
   for (const SCase& c : kCases)
     EXPECT_EQ(Eval(std::string("return E.") + c.szName), std::to_string(c.nValue)) << c.szName;
