@@ -1,0 +1,40 @@
+#include "FontFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace qvtest {
+
+const char* const kDejaVuSansPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string DejaVuSansBytes() {
+  std::ifstream file(kDejaVuSansPath, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  EXPECT_FALSE(bytes.str().empty()) << kDejaVuSansPath << " (fonts-dejavu-core) cannot be read";
+  return bytes.str();
+}
+
+DejaVuFace::DejaVuFace(int nPixelSize) : m_strBytes(DejaVuSansBytes()) {
+  EXPECT_EQ(FT_Init_FreeType(&m_pLibrary), 0);
+  EXPECT_EQ(FT_New_Memory_Face(m_pLibrary, reinterpret_cast<const FT_Byte*>(m_strBytes.data()),
+                               FT_Long(m_strBytes.size()), 0, &m_pFace),
+            0);
+  if (!m_pFace) return;
+  FT_Select_Charmap(m_pFace, FT_ENCODING_UNICODE);
+  FT_Set_Char_Size(m_pFace, 1024, 0, 4608, 72);
+  SetPixelSize(nPixelSize);
+}
+
+DejaVuFace::~DejaVuFace() {
+  if (m_pLibrary) FT_Done_FreeType(m_pLibrary);
+}
+
+void DejaVuFace::SetPixelSize(int nPixelSize) {
+  FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, FT_Long(nPixelSize) * 64, 0, 0};
+  EXPECT_EQ(FT_Request_Size(m_pFace, &request), 0);
+}
+
+}  // namespace qvtest

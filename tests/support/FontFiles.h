@@ -1,0 +1,36 @@
+// Font tests: the TrueType font the project installs (DejaVu Sans, fonts-dejavu-core), and a
+// FreeType face of it at a pixel size set the way the text batches set it.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+
+namespace qvtest {
+
+extern const char* const kDejaVuSansPath;
+
+// The font file's bytes; empty (with a test failure) when it cannot be read.
+std::string DejaVuSansBytes();
+
+// A face of the font, owned by its own library: character size as the font loader sets it, then
+// the cell size request of a text batch of that pixel size.
+class DejaVuFace {
+ public:
+  explicit DejaVuFace(int nPixelSize);
+  ~DejaVuFace();
+  DejaVuFace(const DejaVuFace&) = delete;
+  DejaVuFace& operator=(const DejaVuFace&) = delete;
+
+  void SetPixelSize(int nPixelSize);
+  FT_Library Library() const { return m_pLibrary; }
+  FT_Face Face() const { return m_pFace; }
+
+ private:
+  std::string m_strBytes;
+  FT_Library m_pLibrary = nullptr;
+  FT_Face m_pFace = nullptr;
+};
+
+}  // namespace qvtest
