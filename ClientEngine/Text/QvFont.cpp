@@ -204,7 +204,6 @@ void QvFont::Unit() {
 }
 
 QvFont* QvFont::LoadFont(const TName& name) {
-  QV_CHECK_MAIN_THREAD();
   auto it = g_mFonts.find(name);
   if (it != g_mFonts.end()) return it->second;
   const QvStringA strPath = QvStringA("Fonts/") + name.ToString();
@@ -228,13 +227,12 @@ QvFont* QvFont::LoadFont(const TName& name) {
 }
 
 void QvFont::UnloadFont(const TName& name) {
-  QV_CHECK_MAIN_THREAD();
   auto it = g_mFonts.find(name);
   if (it == g_mFonts.end()) return;
   QvFont* pFont = it->second;
   g_mFonts.erase(it);
-  // Strings of this font still on their way hold its face: they go first.
-  Renderer::WaitRenderComplete();
+  // Strings of this font still on their way hold its face and caches: they go first.
+  if (g_bMultiThreadRendering.load(std::memory_order_relaxed)) Renderer::WaitRenderComplete();
   if (pFont->m_pFace && FT_Done_Face(pFont->m_pFace) != 0)
     WriteLog("ClientError", "Failed to unload the free type font[%s]!", name.GetString());
   delete pFont;

@@ -17,6 +17,7 @@
 #include "ClientEngine/Text/ScreenQuads.h"
 #include "ClientEngine/View/RenderView.h"
 #include "Core/IO/QvFileSystem.h"
+#include "Launcher/ClientEngineCalls.h"
 #include "support/FontFiles.h"
 #include "support/GLTest.h"
 #include "support/TempDir.h"
@@ -117,6 +118,7 @@ class FontTest : public GLStateTest {
 
 TEST_F(FontTest, LoadingGivesOneFontPerNameAndNullWithTheLineForABadFile) {
   EXPECT_EQ(QvFont::LoadFont("DejaVuSans.ttf"), m_pFont);
+  EXPECT_EQ(GetClientEngineCalls().LoadFont("DejaVuSans.ttf"), m_pFont);  // the shell's slot
   m_dir.WriteFile("Fonts/Empty.ttf", "");
   m_dir.WriteFile("Fonts/Bad.ttf", std::string(4096, 'x'));
   m_dir.WriteFile("Fonts/Short.ttf", qvtest::DejaVuSansBytes().substr(0, 12));
