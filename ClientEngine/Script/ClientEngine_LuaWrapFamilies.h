@@ -10,6 +10,7 @@ namespace nsQV {
 
 void DeclareQvClientEngineResources(QvCoreDecl& d);  // resource database, textures
 void DeclareQvClientEngineMaterials(QvCoreDecl& d);  // shaders, materials
+void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph caches
 
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);

@@ -12,6 +12,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     QvCoreDecl d(s_Module);
     DeclareQvClientEngineResources(d);
     DeclareQvClientEngineMaterials(d);
+    DeclareQvClientEngineFonts(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);
