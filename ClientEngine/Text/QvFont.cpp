@@ -115,7 +115,8 @@ uint32_t PackColor(const Color& color) {
 
 FT_Library GetFreeTypeLibrary() { return s_freetype; }
 
-SFontTexture::SFontTexture(int nFontSize, TextureBase* pTexture) : m_nFontSize(nFontSize) {
+SFontTexture::SFontTexture(int nFontSize, TextureBase* pTexture)
+    : m_CharInfo(new SCharInfo[kCharInfoCount]), m_nFontSize(nFontSize) {
   m_TextureData.m_pTexture = pTexture;
   if (pTexture) pTexture->AddRef();
 }
@@ -124,7 +125,10 @@ SFontTexture::~SFontTexture() {
   if (m_TextureData.m_pTexture) m_TextureData.m_pTexture->Release();
 }
 
-void SFontTexture::Reset() { m_mCharInfo.clear(); }
+void SFontTexture::Reset() {
+  m_mCharInfo.clear();
+  std::fill(m_CharInfo.get(), m_CharInfo.get() + kCharInfoCount, SCharInfo());
+}
 
 void SFontTexture::AddDrawString(const QvStringW& text, int x, int y, const Color& color) {
   SDrawTextInfo& info = m_pDrawTextInfos.emplace_back();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "Core/Base/QvNameTemplate.h"
@@ -63,14 +64,19 @@ class SFontTexture {
   SFontTexture(const SFontTexture&) = delete;
   SFontTexture& operator=(const SFontTexture&) = delete;
 
-  // The entry of c, made absent when there is none.
-  SCharInfo& GetCharInfo(unsigned int c) { return m_mCharInfo[c]; }
+  // The entry of c, made absent when there is none: the flat table below 65,535, the map above.
+  SCharInfo& GetCharInfo(unsigned int c) { return c < kCharInfoCount ? m_CharInfo[c] : m_mCharInfo[c]; }
   // Forgets every glyph; the texture and the cursor stay.
   void Reset();
   void AddDrawString(const QvStringW& text, int x, int y, const Color& color);
 
+  static constexpr unsigned int kCharInfoCount = 65535;
+
   std::vector<SDrawTextInfo> m_pDrawTextInfos;  // main thread
-  std::map<unsigned int, SCharInfo> m_mCharInfo;  // render side
+  // Render side. Lookups run for every character drawn: those of the Basic Multilingual Plane
+  // take a flat table.
+  std::map<unsigned int, SCharInfo> m_mCharInfo;
+  std::unique_ptr<SCharInfo[]> m_CharInfo;
   STextureData m_TextureData;
   int m_nFontSize;
   // Render side: a full texture is said once.

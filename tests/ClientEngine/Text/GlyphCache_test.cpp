@@ -176,6 +176,23 @@ TEST(GlyphCache, GlyphsTooLargeForTheirCellStayAbsent) {
   EXPECT_FALSE(narrow.GetCharInfo('W').IsPresent());
 }
 
+// Looking a character up makes its absent entry, in the flat table or, past it, in the map; a
+// reset makes every entry absent again.
+TEST(GlyphCache, LookupsMakeAbsentEntriesThatAResetForgets) {
+  SFontTexture cache(16, nullptr);
+  const unsigned kChars[] = {0, 'A', 0xFFFE, 0xFFFF, 0x10000, 0x10FFFF, 0xFFFFFFFFu};
+  for (unsigned c : kChars) {
+    SCharInfo& e = cache.GetCharInfo(c);
+    EXPECT_FALSE(e.IsPresent()) << c;
+    e.nTextureIdx = 0;
+    e.nWidth = 7;
+    EXPECT_EQ(&cache.GetCharInfo(c), &e) << c;
+  }
+  EXPECT_EQ(cache.m_mCharInfo.size(), 4u);
+  cache.Reset();
+  for (unsigned c : kChars) EXPECT_FALSE(cache.GetCharInfo(c).IsPresent()) << c;
+}
+
 TEST(ScreenQuads, ColoursPackRedInTheLowByteUnclamped) {
   struct SCase {
     Color color;

@@ -170,7 +170,8 @@ TEST_F(FontTest, EachPixelSizeHasItsOwnNamedGlyphTexture) {
   // A reset forgets the glyphs; they come again further on in the same texture.
   const int nUsedX = Cache(0)->m_TextureData.m_nCurUsedX;
   QvFont::ResetAllFonts();
-  EXPECT_TRUE(Cache(0)->m_mCharInfo.empty());
+  EXPECT_FALSE(Cache(0)->GetCharInfo('A').IsPresent());
+  EXPECT_FALSE(Cache(0)->GetCharInfo('b').IsPresent());
   m_pFont->PrintTextA("A", 16, 0, 0, Color::White);
   Frame();
   EXPECT_EQ(Cache(0)->GetCharInfo('A').vStartUV.x * 512.0f, float(nUsedX));
