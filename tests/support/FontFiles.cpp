@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include "TempDir.h"
 
 namespace qvtest {
 
@@ -15,6 +18,20 @@ std::string DejaVuSansBytes() {
   bytes << file.rdbuf();
   EXPECT_FALSE(bytes.str().empty()) << kDejaVuSansPath << " (fonts-dejavu-core) cannot be read";
   return bytes.str();
+}
+
+void WriteFontFolder(const TempDir& dir) {
+  const std::string strFile = __FILE__;
+  const std::string strShaders = strFile.substr(0, strFile.rfind("/tests/")) + "/samples/RunGame/Shaders/GLES/";
+  dir.MakeDir("Shaders/GLES/");
+  for (const char* szFile : {"Font.fsh", "Font.vsh"}) {
+    std::ifstream in(strShaders + szFile);
+    const std::string strSource((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(strSource.empty()) << szFile;
+    dir.WriteFile(std::string("Shaders/GLES/") + szFile, strSource);
+  }
+  dir.MakeDir("Fonts/");
+  dir.WriteFile("Fonts/DejaVuSans.ttf", DejaVuSansBytes());
 }
 
 DejaVuFace::DejaVuFace(int nPixelSize) : m_strBytes(DejaVuSansBytes()) {

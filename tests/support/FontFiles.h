@@ -14,6 +14,11 @@ extern const char* const kDejaVuSansPath;
 // The font file's bytes; empty (with a test failure) when it cannot be read.
 std::string DejaVuSansBytes();
 
+class TempDir;
+// A resource folder for text: the sample game's text shaders under "Shaders/GLES/" and the font
+// as "Fonts/DejaVuSans.ttf".
+void WriteFontFolder(const TempDir& dir);
+
 // A face of the font, owned by its own library: character size as the font loader sets it, then
 // the cell size request of a text batch of that pixel size.
 class DejaVuFace {

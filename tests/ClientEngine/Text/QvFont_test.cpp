@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,27 +40,14 @@ void TraceDraw(const SDrawCall& call) {
     s_Draws.push_back({g_pCurRenderView, call.nIndexOffset, call.numIndices});
 }
 
-std::string SampleShaderFolder() {
-  const std::string strFile = __FILE__;
-  return strFile.substr(0, strFile.rfind("/tests/")) + "/samples/RunGame/Shaders/GLES/";
-}
-
 class FontTest : public GLStateTest {
  protected:
   void SetUp() override {
     GLStateTest::SetUp();
     g_nMainThreadID = OS_GetCurrentThreadID();
     QvFileSystem::SetResourcePath(m_dir.Path().c_str());
-    m_dir.MakeDir("Shaders/GLES/");
-    for (const char* szFile : {"Font.fsh", "Font.vsh"}) {
-      std::ifstream in(SampleShaderFolder() + szFile);
-      const std::string strSource((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      ASSERT_FALSE(strSource.empty()) << szFile;
-      m_dir.WriteFile(std::string("Shaders/GLES/") + szFile, strSource);
-    }
+    qvtest::WriteFontFolder(m_dir);
     QvFileSystem::SetShaderPath("Shaders/GLES/");
-    m_dir.MakeDir("Fonts/");
-    m_dir.WriteFile("Fonts/DejaVuSans.ttf", qvtest::DejaVuSansBytes());
     s_Draws.clear();
     g_pfnTraceDrawBatch = &TraceDraw;
     Renderer::CreateRenderer();
