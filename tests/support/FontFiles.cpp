@@ -6,6 +6,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "ClientEngine/Render/Renderer.h"
+#include "ClientEngine/Text/QvFont.h"
+#include "ClientEngine/View/RenderView.h"
+#include "Core/IO/QvFileSystem.h"
 #include "TempDir.h"
 
 namespace qvtest {
@@ -52,6 +56,44 @@ DejaVuFace::~DejaVuFace() {
 void DejaVuFace::SetPixelSize(int nPixelSize) {
   FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, FT_Long(nPixelSize) * 64, 0, 0};
   EXPECT_EQ(FT_Request_Size(m_pFace, &request), 0);
+}
+
+void FontRendererTest::StartRenderer(bool bRenderingThread) {
+  using namespace nsQV;
+  g_nMainThreadID = OS_GetCurrentThreadID();
+  QvFileSystem::SetResourcePath(m_dir.Path().c_str());
+  WriteFontFolder(m_dir);
+  QvFileSystem::SetShaderPath("Shaders/GLES/");
+  if (bRenderingThread) {
+    g_RendererHooks.MakeRenderContextCurrent = [] { GetGLView()->MakeCurrent(); };
+    g_RendererHooks.ReleaseRenderContext = [] { GetGLView()->ClearCurrent(); };
+  }
+  Renderer::CreateRenderer();
+  DisplayMode mode;
+  mode.nWidth = kGLViewWidth;
+  mode.nHeight = kGLViewHeight;
+  mode.bMultiRendering = bRenderingThread;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(Renderer::Init(mode));
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(g_pFontShader, nullptr);
+  m_pFont = QvFont::LoadFont("DejaVuSans.ttf");
+  ASSERT_NE(m_pFont, nullptr);
+}
+
+void FontRendererTest::TearDown() {
+  using namespace nsQV;
+  // Stopping releases the glyph textures with the database and stops on a leak.
+  Renderer::DestoryRenderer();
+  for (RenderView* pView : g_renderViews) delete pView;
+  g_renderViews.clear();
+  g_RendererHooks.MakeRenderContextCurrent = nullptr;
+  g_RendererHooks.ReleaseRenderContext = nullptr;
+  QvFileSystem::SetShaderPath(nullptr);
+  QvFileSystem::SetResourcePath("");
+  m_pView->MakeCurrent();
+  m_pView->BindDrawable();
+  GLStateTest::TearDown();
 }
 
 }  // namespace qvtest

@@ -7,6 +7,13 @@
 
 #include <string>
 
+#include "GLTest.h"
+#include "TempDir.h"
+
+namespace nsQV {
+class QvFont;
+}
+
 namespace qvtest {
 
 extern const char* const kDejaVuSansPath;
@@ -14,7 +21,6 @@ extern const char* const kDejaVuSansPath;
 // The font file's bytes; empty (with a test failure) when it cannot be read.
 std::string DejaVuSansBytes();
 
-class TempDir;
 // A resource folder for text: the sample game's text shaders under "Shaders/GLES/" and the font
 // as "Fonts/DejaVuSans.ttf".
 void WriteFontFolder(const TempDir& dir);
@@ -38,4 +44,18 @@ class DejaVuFace {
   FT_Face m_pFace = nullptr;
 };
 
+// The renderer started on the GL view, with or without a rendering thread, over a new font
+// folder, and DejaVu Sans loaded; everything is released and checked at the end, and views made
+// besides the default one are deleted.
+class FontRendererTest : public GLStateTest {
+ protected:
+  void StartRenderer(bool bRenderingThread);
+  void TearDown() override;
+
+  TempDir m_dir;
+  nsQV::QvFont* m_pFont = nullptr;
+};
+
 }  // namespace qvtest
+
+using qvtest::FontRendererTest;

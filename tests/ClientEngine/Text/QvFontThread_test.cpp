@@ -7,52 +7,18 @@
 #include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/Text/QvFont.h"
 #include "ClientEngine/View/RenderView.h"
-#include "Core/IO/QvFileSystem.h"
 #include "support/FontFiles.h"
-#include "support/GLTest.h"
-#include "support/TempDir.h"
 
 using namespace nsQV;
 
 namespace {
 
-class FontThreadTest : public GLStateTest {
- protected:
-  void SetUp() override {
-    GLStateTest::SetUp();
-    g_nMainThreadID = OS_GetCurrentThreadID();
-    QvFileSystem::SetResourcePath(m_dir.Path().c_str());
-    qvtest::WriteFontFolder(m_dir);
-    QvFileSystem::SetShaderPath("Shaders/GLES/");
-    g_RendererHooks.MakeRenderContextCurrent = [] { qvtest::GetGLView()->MakeCurrent(); };
-    g_RendererHooks.ReleaseRenderContext = [] { qvtest::GetGLView()->ClearCurrent(); };
-  }
-  void TearDown() override {
-    Renderer::DestoryRenderer();
-    g_RendererHooks.MakeRenderContextCurrent = nullptr;
-    g_RendererHooks.ReleaseRenderContext = nullptr;
-    QvFileSystem::SetShaderPath(nullptr);
-    QvFileSystem::SetResourcePath("");
-    m_pView->MakeCurrent();
-    m_pView->BindDrawable();
-    GLStateTest::TearDown();
-  }
-
-  qvtest::TempDir m_dir;
-};
+using FontThreadTest = FontRendererTest;
 
 TEST_F(FontThreadTest, StringsAreRasterisedAndDrawnOnTheRenderingThread) {
-  Renderer::CreateRenderer();
-  DisplayMode mode;
-  mode.nWidth = qvtest::kGLViewWidth;
-  mode.nHeight = qvtest::kGLViewHeight;
-  mode.bMultiRendering = true;
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(Renderer::Init(mode));
-  testing::internal::GetCapturedStdout();
+  StartRenderer(true);
   ASSERT_NE(g_nRenderingThreadID, g_nMainThreadID);
-  QvFont* pFont = QvFont::LoadFont("DejaVuSans.ttf");
-  ASSERT_NE(pFont, nullptr);
+  QvFont* pFont = m_pFont;
   const char* const kFrames[] = {"first", "Second frame", "third: 3 new glyphs"};
   for (const char* szText : kFrames) {
     pFont->PrintTextA(szText, 16, 4, 4, Color::White);

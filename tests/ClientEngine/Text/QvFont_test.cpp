@@ -14,11 +14,8 @@
 #include "ClientEngine/Resource/Texture.h"
 #include "ClientEngine/Text/ScreenQuads.h"
 #include "ClientEngine/View/RenderView.h"
-#include "Core/IO/QvFileSystem.h"
 #include "Launcher/ClientEngineCalls.h"
 #include "support/FontFiles.h"
-#include "support/GLTest.h"
-#include "support/TempDir.h"
 
 using namespace nsQV;
 
@@ -40,37 +37,17 @@ void TraceDraw(const SDrawCall& call) {
     s_Draws.push_back({g_pCurRenderView, call.nIndexOffset, call.numIndices});
 }
 
-class FontTest : public GLStateTest {
+class FontTest : public FontRendererTest {
  protected:
   void SetUp() override {
-    GLStateTest::SetUp();
-    g_nMainThreadID = OS_GetCurrentThreadID();
-    QvFileSystem::SetResourcePath(m_dir.Path().c_str());
-    qvtest::WriteFontFolder(m_dir);
-    QvFileSystem::SetShaderPath("Shaders/GLES/");
+    FontRendererTest::SetUp();
     s_Draws.clear();
     g_pfnTraceDrawBatch = &TraceDraw;
-    Renderer::CreateRenderer();
-    DisplayMode mode;
-    mode.nWidth = W;
-    mode.nHeight = H;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(Renderer::Init(mode));
-    testing::internal::GetCapturedStdout();
-    ASSERT_NE(g_pFontShader, nullptr);
-    m_pFont = QvFont::LoadFont("DejaVuSans.ttf");
-    ASSERT_NE(m_pFont, nullptr);
+    StartRenderer(false);
   }
   void TearDown() override {
     g_pfnTraceDrawBatch = nullptr;
-    // Stopping releases the glyph textures with the database and stops on a leak.
-    Renderer::DestoryRenderer();
-    for (RenderView* pView : g_renderViews) delete pView;
-    g_renderViews.clear();
-    QvFileSystem::SetShaderPath(nullptr);
-    QvFileSystem::SetResourcePath("");
-    m_pView->BindDrawable();
-    GLStateTest::TearDown();
+    FontRendererTest::TearDown();
   }
 
   static void Frame() {
@@ -96,9 +73,6 @@ class FontTest : public GLStateTest {
     return vLit;
   }
   SFontTexture* Cache(size_t i) const { return m_pFont->GetFontTextures()[i]; }
-
-  qvtest::TempDir m_dir;
-  QvFont* m_pFont = nullptr;
 };
 
 TEST_F(FontTest, LoadingGivesOneFontPerNameAndNullWithTheLineForABadFile) {
