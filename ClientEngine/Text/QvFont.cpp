@@ -191,7 +191,10 @@ bool QvFont::Init() {
 }
 
 void QvFont::Unit() {
-  // Closing the library closes every face.
+  // Closing the library closes every face, while the file bytes they were opened on still exist.
+  if (s_freetype && FT_Done_FreeType(s_freetype) != 0)
+    WriteLog("ClientError", "Failed to unit the free type library!!!");
+  s_freetype = nullptr;
   for (auto& entry : g_mFonts) delete entry.second;
   g_mFonts.clear();
   ReleaseAndClear(g_pFontIL);
@@ -202,9 +205,6 @@ void QvFont::Unit() {
   delete g_FontDrawBatchPoolMgr;
   g_FontDrawBatchPoolMgr = nullptr;
   g_nFontVBUsedSize = 0;
-  if (s_freetype && FT_Done_FreeType(s_freetype) != 0)
-    WriteLog("ClientError", "Failed to unit the free type library!!!");
-  s_freetype = nullptr;
 }
 
 QvFont* QvFont::LoadFont(const TName& name) {
