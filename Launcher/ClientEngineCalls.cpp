@@ -1,5 +1,6 @@
 #include "Launcher/ClientEngineCalls.h"
 
+#include "ClientEngine/Text/QvFont.h"
 #include "Platform/Host/PlatformLog.h"
 
 namespace nsQV {
@@ -18,9 +19,12 @@ QvFont* NoLoadFont(const char* szName) {
   return nullptr;
 }
 
+QvFont* LoadFont(const char* szName) { return QvFont::LoadFont(TName(szName)); }
+
 constexpr SClientEngineCalls kDefaults = {&NoInitClientEngine, nullptr, &NoUnitClientEngine, &NoLoadFont};
 
-SClientEngineCalls s_Calls = kDefaults;
+// The fonts are linked in.
+SClientEngineCalls s_Calls = {&NoInitClientEngine, nullptr, &NoUnitClientEngine, &LoadFont};
 
 }  // namespace
 

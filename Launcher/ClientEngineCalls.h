@@ -19,7 +19,7 @@ struct SClientEngineCalls {
   MainLoopCallback ClientMainLoop;
   // ClientEngine/QvClientEngine.cpp
   void (*UnitClientEngine)();
-  // ClientEngine/Text/QvFont.cpp: QvFont::LoadFont.
+  // ClientEngine/Text/QvFont.cpp: QvFont::LoadFont; filled (ClientEngineCalls.cpp).
   QvFont* (*LoadFont)(const char* szName);
 };
 

@@ -49,6 +49,7 @@ struct SRendererHooks {
   void (*UnitFonts)() = nullptr;
   void (*ResetAllFonts)() = nullptr;
   void (*RenderFonts)(RenderView* pView) = nullptr;
+  void (*ClearFonts)() = nullptr;  // render side, after a view's text is drawn
   // Particle render buffers: ClientEngine/Particles/ParticleRender.cpp.
   void (*InitParticles)(int nMaxSprites, int nMaxTails) = nullptr;
   void (*UnitParticles)() = nullptr;

@@ -13,6 +13,7 @@ void DeclareQvClientEngineMaterials(QvCoreDecl& d);  // shaders, materials
 void DeclareQvClientEngineMeshes(QvCoreDecl& d);     // vertex layouts, meshes, static mesh components
 void DeclareQvClientEngineViews(QvCoreDecl& d);      // render views, draw batches, lights
 void DeclareQvClientEngineCameras(QvCoreDecl& d);    // cameras, render targets, frame buffers
+void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph caches
 
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);

@@ -15,6 +15,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineMeshes(d);
     DeclareQvClientEngineViews(d);
     DeclareQvClientEngineCameras(d);
+    DeclareQvClientEngineFonts(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);

@@ -59,7 +59,7 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
       .Method("Render", &RV::Render)
       .Method("RenderTranslucentDrawBatches", &RV::RenderTranslucentDrawBatches)
       .Method("Render2DLineDrawBatches", &RV::Render2DLineDrawBatches)
-      .Method("CommitDrawBatch", &RV::CommitDrawBatch)
+      .Method("CommitDrawBatch", static_cast<void (RV::*)(Shader*, DrawBatch*)>(&RV::CommitDrawBatch))
       .Method("Commit2DLineDrawBatch", &RV::Commit2DLineDrawBatch)
       .Method("GetWidth", &RV::GetWidth)
       .Method("GetHeight", &RV::GetHeight)

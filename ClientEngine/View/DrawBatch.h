@@ -15,6 +15,7 @@
 namespace nsQV {
 
 class DrawBatch;
+class FontDrawBatch;
 class InputLayout;
 class Shader;
 
@@ -23,6 +24,8 @@ struct DrawBatchData {
   void InitDrawBatch(DrawBatchData* dst) const;
   // A batch from the frame pool with this record's fields (render side).
   DrawBatch* CreateDrawBatch() const;
+  // From the text batches' pool: ClientEngine/Text/FontDrawBatch.cpp.
+  FontDrawBatch* CreateFontDrawBatch() const;
 
   QvVBO* pVBO = nullptr;
   QvIBO* pIBO = nullptr;

@@ -298,6 +298,16 @@ void RenderView::CommitDrawBatch(Shader* pShader, DrawBatch* pBatch) {
   Active(m_OpaqueShaders, pShader).vBatches.push_back(pBatch);
 }
 
+void RenderView::ActiveFontMaterial(Shader* pShader) {
+  QV_CHECK_RENDERING_THREAD();
+  if (pShader) Active(m_FontShaders, pShader);
+}
+
+void RenderView::CommitFontDrawBatch(Shader* pShader, DrawBatch* pBatch) {
+  QV_CHECK_RENDERING_THREAD();
+  if (pShader && pBatch) Active(m_FontShaders, pShader).vBatches.push_back(pBatch);
+}
+
 void RenderView::Commit2DLineDrawBatch(Shader* pShader, DrawBatch* pBatch) {
   QV_CHECK_RENDERING_THREAD();
   if (pShader && pBatch) Active(m_2DLineShaders, pShader).vBatches.push_back(pBatch);
@@ -328,6 +338,16 @@ void RenderView::RenderTranslucentDrawBatches() {
   m_TranslucentDrawBatches.Empty(m_TranslucentDrawBatches.m_uMaxNum);
 }
 
+void RenderView::RenderFontDrawBatches() {
+  QV_CHECK_RENDERING_THREAD();
+  for (size_t i = 0; i < m_FontShaders.nUsed; ++i) {
+    SShaderBatches& entry = m_FontShaders.vEntries[i];
+    for (DrawBatch* pBatch : entry.vBatches) pBatch->ActualRender(entry.pShader);
+  }
+  ClearShaderList(m_FontShaders);
+  CallRendererHook(g_RendererHooks.ClearFonts);
+}
+
 void RenderView::Render2DLineDrawBatches() {
   QV_CHECK_RENDERING_THREAD();
   RenderShaderList(m_2DLineShaders);
@@ -335,6 +355,7 @@ void RenderView::Render2DLineDrawBatches() {
 
 void RenderView::DiscardFrame() {
   ClearShaderList(m_OpaqueShaders);
+  ClearShaderList(m_FontShaders);
   ClearShaderList(m_2DLineShaders);
   m_TranslucentDrawBatches.Empty(m_TranslucentDrawBatches.m_uMaxNum);
 }
@@ -367,6 +388,7 @@ void RenderView::Render() {
     // What follows draws into the frame buffer bound before, over the view's own viewport.
     RI_SetViewPort(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
   }
+  RenderFontDrawBatches();
   Render2DLineDrawBatches();
   RI_End();
   if (!RI_Present()) WriteLog("ClientError", "Failed to present!!!");

@@ -2,7 +2,7 @@
 // data of the frame and the draw batches committed to it. Scene objects and scripts call the
 // draw operations on the main thread; each turns into render commands that commit batches to
 // the view's own lists on the render side, and Render draws and empties the lists once per frame
-// in a fixed order: opaque batches grouped by shader, translucent ones, then 2D lines.
+// in a fixed order: opaque batches grouped by shader, translucent ones, text, then 2D lines.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@ namespace nsQV {
 
 class Camera;
 class FrameBuffer;
+class FontDrawBatch;
 class Mesh;
 class MeshGroup;
 class Shader;
@@ -90,10 +91,15 @@ class RenderView {
 
   // Render side.
   void CommitDrawBatch(Shader* pShader, DrawBatch* pBatch);
+  // Text batches: defined with them (ClientEngine/Text/FontDrawBatch.cpp).
+  void CommitDrawBatch(Shader* pShader, FontDrawBatch* pBatch);
   void Commit2DLineDrawBatch(Shader* pShader, DrawBatch* pBatch);
   void ActiveMaterial(Shader* pShader);
+  void ActiveFontMaterial(Shader* pShader);
   void Render();
   void RenderTranslucentDrawBatches();
+  // Each text batch applies its own material; the shared text vertex buffer is free afterwards.
+  void RenderFontDrawBatches();
   void Render2DLineDrawBatches();
   // Everything collected for a frame that is not rendered is dropped.
   void DiscardFrame();
@@ -120,6 +126,7 @@ class RenderView {
   // Applies each shader once around its batches, in list order, and empties the list.
   void RenderShaderList(SShaderList& list);
   void ClearShaderList(SShaderList& list);
+  void CommitFontDrawBatch(Shader* pShader, DrawBatch* pBatch);
 
   int m_hDevice = 0;
   unsigned m_nClearFlags = CF_COLOR | CF_DEPTH;
@@ -138,6 +145,7 @@ class RenderView {
   int m_nWidth;
   int m_nHeight;
   Frustum m_Frustum;
+  SShaderList m_FontShaders;
   SShaderList m_2DLineShaders;
   QvTArray<TranslucentDrawBatch> m_TranslucentDrawBatches;
 };

@@ -48,19 +48,25 @@ TEST(EngineEntry, LogMessagesAreNotFormats) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ClientError] strPrivateDataPath=/tmp/100%s%n/\n");
 }
 
-// Until the client engine is linked in, each of its calls does nothing and says so.
+// Until the client engine is linked in, each of its calls does nothing and says so. The fonts
+// are linked in: without a font folder the font load says what it misses.
 TEST(EngineEntry, TheClientEngineDefaultsAreInert) {
   nsQV::EngineEntry& engine = GetEngineEntry();
   nsQV::DisplayMode mode;
   mode.nWidth = 960;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(engine.InitClientEngine("Src/InitScript.lua", mode));
+  testing::internal::CaptureStdout();
   EXPECT_EQ(engine.LoadFont("MiniHei.TTF"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ClientError] Failed to load the font file[Fonts/MiniHei.TTF]!\n");
   engine.UnitClientEngine();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "The client engine is not linked in: nothing starts\n"
-            "Fonts are not linked in: \"MiniHei.TTF\" is not loaded\n"
             "The client engine is not linked in: nothing to stop\n");
+  const nsQV::SClientEngineCalls inert = nsQV::DefaultClientEngineCalls();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(inert.LoadFont("MiniHei.TTF"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fonts are not linked in: \"MiniHei.TTF\" is not loaded\n");
   EXPECT_EQ(mode.nWidth, 960u);
   nsQV::SetMainLoopCallback([] {});
   engine.SetMainLoopCallback();
