@@ -48,6 +48,9 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
       })
       .Method("AttachLight", static_cast<void (RV::*)(PointLight*)>(&RV::AttachLight))
       .Method("AttachLight", static_cast<void (RV::*)(DirLight*)>(&RV::AttachLight))
+      .Method("AttachFrameBuffer", &RV::AttachFrameBuffer)
+      .Method("GetFrameBuffer", &RV::GetFrameBuffer)
+      .Method("AttachCamera", &RV::AttachCamera)
       .Method("GetFrustum", &RV::GetFrustum)
       .Method("DrawMesh", &RV::DrawMesh)
       .Method("DrawMeshGroup", &RV::DrawMeshGroup)
@@ -57,6 +60,7 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
                 view.DrawLines(pVBO, pShader, pLayout, static_cast<const unsigned char*>(pData), nSize, tm);
               })
       .Method("Render", &RV::Render)
+      .Method("RenderFontDrawBatches", &RV::RenderFontDrawBatches)
       .Method("RenderTranslucentDrawBatches", &RV::RenderTranslucentDrawBatches)
       .Method("Render2DLineDrawBatches", &RV::Render2DLineDrawBatches)
       .Method("CommitDrawBatch", static_cast<void (RV::*)(Shader*, DrawBatch*)>(&RV::CommitDrawBatch))
