@@ -5,8 +5,8 @@
 // default, its board with the new score in place, and the previous default's board unchanged
 // (when it has a name: the empty category stands for the default one).
 //
-// Input: a selector byte (odd: report under the file's default category, even: under "Fuzz"),
-// then the file.
+// Input: a selector byte (odd: report under the file's default category, even or without one:
+// under "Fuzz"), then the file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,8 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string previous = service.DefaultCategory();
   const std::vector<long long> previousScores = service.Scores(previous);
   QV_ASSERT(BestFirst(previousScores) && previousScores == service.Scores(""));
-  // Reports name their category as C text: a file's category ends at its first NUL there.
-  const std::string category = data[0] & 1 ? std::string(previous.c_str()) : "Fuzz";
+  // Reports name their category as C text: a file's category ends at its first NUL there. The
+  // empty one is asked for as the default, so it is not reported under.
+  std::string category = data[0] & 1 ? std::string(previous.c_str()) : "";
+  if (category.empty()) category = "Fuzz";
   std::vector<long long> expected = service.Scores(category);
   QV_ASSERT(BestFirst(expected));
   expected.insert(std::upper_bound(expected.begin(), expected.end(), kScore, std::greater<long long>()), kScore);

@@ -1,7 +1,7 @@
 // Touch files through the host's touch-script reader, as text and as a file. A text either fails
 // with the line it names and no touch, or gives one touch per line that holds more than blanks
-// and a comment, each a frame of 1 or more, a finite location and a tap count of 0 or more;
-// written back one per line, the touches read again the very same.
+// and a comment, none holding a NUL, each a frame of 1 or more, a finite location and a tap
+// count of 0 or more; written back one per line, the touches read again the very same.
 #include <unistd.h>
 
 #include <cmath>
@@ -39,14 +39,19 @@ const std::vector<Bytes>& Seeds() {
   return s_seeds;
 }
 
-// Lines with more than blanks once the comment is cut, counted apart from the reader.
-size_t TouchLines(const std::string& text) {
+// Lines with more than blanks once the comment is cut, counted apart from the reader; a NUL in
+// one of them is counted apart, as no field may hold one.
+size_t TouchLines(const std::string& text, size_t& nuls) {
   size_t count = 0, start = 0;
+  nuls = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     bool content = false;
-    for (size_t i = start; i < end && text[i] != '#'; ++i) content = content || !std::strchr(" \t\r", text[i]);
+    for (size_t i = start; i < end && text[i] != '#'; ++i) {
+      content = content || text[i] == '\0' || !std::strchr(" \t\r", text[i]);
+      nuls += text[i] == '\0';
+    }
     count += content;
     start = end + 1;
   }
@@ -91,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!bParsed) {
     QV_ASSERT(touches.empty() && error.compare(0, 5, "line ") == 0);
   } else {
-    QV_ASSERT(touches.size() == TouchLines(text));
+    size_t nuls = 0;
+    QV_ASSERT(touches.size() == TouchLines(text, nuls) && nuls == 0);
     for (const ScriptedTouch& t : touches) {
       QV_ASSERT(t.nFrame >= 1 && t.touch.nTapCount >= 0 && unsigned(t.ePhase) <= TP_CANCELLED);
       QV_ASSERT(std::isfinite(t.touch.fX) && std::isfinite(t.touch.fY));
