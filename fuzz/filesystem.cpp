@@ -2,7 +2,8 @@
 // around the limit of 254 characters a full path may have. A file loads whole or not at all:
 // the stream and the text then hold exactly its bytes (the text one NUL more), a refused load
 // leaves a stream as it was and a file reader empty; what a stream or a file writer saves reads
-// back as the same bytes, with no temporary file left beside it.
+// back as the same bytes, with no temporary file left beside it, and nothing to save makes no
+// file.
 //
 // Input: the name length (1 to 200), then the file's bytes.
 #include <sys/stat.h>
@@ -58,7 +59,11 @@ void CheckSaved(const std::string& name, bool saved, const uint8_t* data, size_t
   QV_ASSERT(saved == expected);
   Bytes back;
   QV_ASSERT(!Get(path + ".tmp", back));
-  if (path.size() > kMaxPath) return;
+  // Nothing saved leaves nothing there: these names are new.
+  if (!expected) {
+    QV_ASSERT(!Get(path, back));
+    return;
+  }
   QV_ASSERT(Get(path, back) && back.size() == size && (size == 0 || std::memcmp(back.data(), data, size) == 0));
   Remove(path);
 }

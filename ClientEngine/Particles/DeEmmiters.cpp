@@ -1,6 +1,5 @@
 #include "ClientEngine/Particles/DeEmmiters.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "ClientEngine/Particles/ParticleModule.h"
@@ -84,12 +83,18 @@ void DeEmmiterTrail::Create() {
   ParticleEmmiterBase::Create();
   m_pFollowPoints.reset(m_nMaxParticles ? new Vec3[2 * m_nMaxParticles] : nullptr);
   m_pTrailOrder.reset(m_nMaxParticles ? new uint16_t[m_nMaxParticles]() : nullptr);
+  m_pNewNodes.reset(m_nMaxParticles ? new uint16_t[m_nMaxParticles] : nullptr);
+  m_pDied.reset(m_nMaxParticles ? new bool[m_nMaxParticles]() : nullptr);
 }
 
 void DeEmmiterTrail::Destroy() {
   m_pFollowPoints.reset();
   m_pTrailOrder.reset();
   m_nCurActiveParticleCount = 0;
+  m_pNewNodes.reset();
+  m_nNewNodes = 0;
+  m_pDied.reset();
+  m_nDied = 0;
   ParticleEmmiterBase::Destroy();
 }
 
@@ -121,24 +126,44 @@ void DeEmmiterTrail::Reset() {
   Create();
 }
 
+void DeEmmiterTrail::Update(float dt) {
+  ParticleEmmiterBase::Update(dt);
+  LinkNodes();
+}
+
 void DeEmmiterTrail::OnParticleSpawn(uint32_t index) {
-  ++m_nCurActiveParticleCount;
-  QV_ASSERT(uint32_t(m_nCurActiveParticleCount) <= m_nMaxParticles);
-  std::memmove(&m_pTrailOrder[1], &m_pTrailOrder[0], sizeof(uint16_t) * (m_nCurActiveParticleCount - 1));
-  m_pTrailOrder[0] = uint16_t(index);
+  QV_ASSERT(m_nNewNodes < m_nMaxParticles);
+  m_pNewNodes[m_nNewNodes++] = uint16_t(index);
   m_pFollowPoints[2 * index] = m_vFollowA;
   m_pFollowPoints[2 * index + 1] = m_vFollowB;
 }
 
 void DeEmmiterTrail::OnParticlePerish(uint32_t index) {
-  uint16_t* order = m_pTrailOrder.get();
-  uint16_t* end = order + m_nCurActiveParticleCount;
-  uint16_t* at = std::find(order, end, uint16_t(index));
-  QV_ASSERT(at != end);
-  std::memmove(at, at + 1, sizeof(uint16_t) * (end - at - 1));
-  --m_nCurActiveParticleCount;
+  // Ageing comes before spawning, so a node dies linked, at most once an update.
+  QV_ASSERT(!m_pDied[index]);
+  m_pDied[index] = true;
+  ++m_nDied;
   m_pFollowPoints[2 * index] = Vec3::ZERO;
   m_pFollowPoints[2 * index + 1] = Vec3::ZERO;
+}
+
+void DeEmmiterTrail::LinkNodes() {
+  if (m_nNewNodes == 0 && m_nDied == 0) return;
+  uint16_t* order = m_pTrailOrder.get();
+  uint32_t kept = 0;
+  for (int i = 0; i < m_nCurActiveParticleCount; ++i) {
+    const uint16_t index = order[i];
+    if (m_pDied[index])
+      m_pDied[index] = false;  // a node born again in this update is among the new ones
+    else
+      order[kept++] = index;
+  }
+  QV_ASSERT(kept + m_nDied == uint32_t(m_nCurActiveParticleCount) && kept + m_nNewNodes <= m_nMaxParticles);
+  std::memmove(order + m_nNewNodes, order, sizeof(uint16_t) * kept);
+  for (uint32_t i = 0; i < m_nNewNodes; ++i) order[i] = m_pNewNodes[m_nNewNodes - 1 - i];
+  m_nCurActiveParticleCount = int(kept + m_nNewNodes);
+  m_nNewNodes = 0;
+  m_nDied = 0;
 }
 
 }  // namespace nsQV

@@ -51,10 +51,13 @@ class DeEmmiterTrail : public ParticleEmmiterBase {
   void DelModule(DeParticleModuleBase* module) override;
   // Always reallocates, so every node goes.
   void Reset() override;
-  // The new node goes first in the order array and captures the follow points.
+  // The base update, then the order array takes in the update's births and deaths at once.
+  void Update(float dt) override;
+  // The new node captures the follow points; after the update it stands first in the order
+  // array, before the nodes spawned earlier.
   void OnParticleSpawn(uint32_t index) override;
-  // The dying node leaves the order array wherever it stands, so the order stays exact when
-  // lives differ; its follow points are zeroed.
+  // The dying node's follow points are zeroed; after the update it has left the order array
+  // wherever it stood, so the order stays exact when lives differ.
   void OnParticlePerish(uint32_t index) override;
 
   // The pair of points the next spawned nodes capture.
@@ -73,10 +76,17 @@ class DeEmmiterTrail : public ParticleEmmiterBase {
 
  private:
   void TakeOverUVModule(DeParticleModuleBase* module);
+  // Drops the nodes that died and puts the newborn first, newest first: one pass over the order
+  // per update, where moving it for every node would grow with the square of a large batch.
+  void LinkNodes();
 
   std::unique_ptr<Vec3[]> m_pFollowPoints;  // two per particle index
   std::unique_ptr<uint16_t[]> m_pTrailOrder;
   int m_nCurActiveParticleCount = 0;
+  std::unique_ptr<uint16_t[]> m_pNewNodes;  // spawned in this update, in spawn order
+  uint32_t m_nNewNodes = 0;
+  std::unique_ptr<bool[]> m_pDied;  // by particle index: died in this update
+  uint32_t m_nDied = 0;
   Vec3 m_vFollowA = Vec3::ZERO;
   Vec3 m_vFollowB = Vec3::ZERO;
   DeEM_SubImage* m_pSubImage = nullptr;

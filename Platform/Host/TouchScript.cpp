@@ -25,11 +25,14 @@ bool ReadPhase(const std::string& strWord, ETouchPhase& ePhase) {
   return false;
 }
 
+// The number read ends the word: a NUL inside a damaged word ends the C text early.
+bool AtEnd(const std::string& strWord, const char* pEnd) { return pEnd == strWord.c_str() + strWord.size(); }
+
 bool ReadWhole(const std::string& strWord, int nLeast, int& nOut) {
   errno = 0;
   char* pEnd = nullptr;
   const long nValue = strtol(strWord.c_str(), &pEnd, 10);
-  if (strWord.empty() || *pEnd != '\0' || errno == ERANGE || nValue < nLeast || nValue > INT_MAX) return false;
+  if (strWord.empty() || !AtEnd(strWord, pEnd) || errno == ERANGE || nValue < nLeast || nValue > INT_MAX) return false;
   nOut = static_cast<int>(nValue);
   return true;
 }
@@ -37,7 +40,7 @@ bool ReadWhole(const std::string& strWord, int nLeast, int& nOut) {
 bool ReadPoints(const std::string& strWord, float& fOut) {
   char* pEnd = nullptr;
   const float fValue = strtof(strWord.c_str(), &pEnd);
-  if (strWord.empty() || *pEnd != '\0' || !std::isfinite(fValue)) return false;
+  if (strWord.empty() || !AtEnd(strWord, pEnd) || !std::isfinite(fValue)) return false;
   fOut = fValue;
   return true;
 }

@@ -148,6 +148,47 @@ void BM_SpriteUpdateModuleStackBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteUpdateModuleStackBaseline);
 
+// A trail of the largest pool turned over whole in every update: each node dies and its index
+// is born again, so the order array loses and takes in 65,536 nodes at once.
+void BM_TrailTurnover(benchmark::State& state) {
+  BenchOwner owner;
+  DeEmmiterTrail trail(&owner, 0.0f, 1e9f, false, false);
+  trail.SetSpawnRate(Constant(1e9f));
+  trail.SetLife(Constant(1e-3f));
+  trail.m_nMaxParticleLimit = kMaxEmmiterCapacity;
+  trail.m_nParentAffection = EPA_IGNORE;
+  trail.Create();
+  trail.Update(1e-3f);
+  if (trail.GetNodeCount() != int(kMaxEmmiterCapacity)) state.SkipWithError("trail not full");
+  for (auto _ : state) {
+    trail.Update(1e-3f);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxEmmiterCapacity);
+}
+BENCHMARK(BM_TrailTurnover);
+
+// The limit: the same ageing, rebirth and follow points, the order written newest first.
+void BM_TrailTurnoverBaseline(benchmark::State& state) {
+  std::vector<float> life(kMaxEmmiterCapacity, 1e-3f);
+  std::vector<uint16_t> order(kMaxEmmiterCapacity);
+  std::vector<Vec3> follow(2 * kMaxEmmiterCapacity);
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < kMaxEmmiterCapacity; ++i) {
+      life[i] -= 1e-3f;
+      if (life[i] > 0.0f) continue;
+      life[i] = 1e-3f;
+      order[kMaxEmmiterCapacity - 1 - i] = uint16_t(i);
+      follow[2 * i] = follow[2 * i + 1] = Vec3::ZERO;
+    }
+    benchmark::DoNotOptimize(order.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxEmmiterCapacity);
+}
+BENCHMARK(BM_TrailTurnoverBaseline);
+
 QV_BENCH_PAIR(BM_SpriteUpdateModuleStack, BM_SpriteUpdateModuleStackBaseline);
+QV_BENCH_PAIR(BM_TrailTurnover, BM_TrailTurnoverBaseline);
 
 }  // namespace

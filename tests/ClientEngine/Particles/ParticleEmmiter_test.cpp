@@ -491,6 +491,27 @@ TEST(ParticleEmmiter, RandomRatesAndLivesKeepThePoolAndTrailExact) {
   EXPECT_GT(trail.births, 100);
 }
 
+TEST(ParticleEmmiter, ATrailTurnedOverInOneUpdateLinksOnlyTheNewbornNewestFirst) {
+  TestParticleOwner owner;
+  BirthTrail trail(&owner, 0.0f, 30.0f, false, false);
+  trail.SetSpawnRate(ConstFloat(3000.0f));
+  trail.SetLife(ConstFloat(0.1f));
+  trail.m_nMaxParticleLimit = 4096;
+  trail.Create();
+  for (int k = 0; k < 4; ++k) {
+    const int bornBefore = trail.births;
+    trail.Update(0.1f);  // the last update's nodes all die, their indices born again
+    const int live = trail.GetActiveParticleCount();
+    ASSERT_GT(live, 200);
+    ASSERT_EQ(trail.GetNodeCount(), live);
+    for (int j = 0; j < live; ++j) {
+      const uint16_t index = trail.GetTrailOrder()[j];
+      ASSERT_EQ(trail.born[index], trail.births - j) << "update " << k;
+      ASSERT_GT(trail.born[index], bornBefore);
+    }
+  }
+}
+
 TEST(ParticleStep, FramesAreCutIntoFixedSteps) {
   const float h = kParticleStep;
   struct Row {

@@ -37,9 +37,10 @@ TEST(TouchScriptTest, ReadsTouchesInFileOrderSkippingCommentsAndBlankLines) {
 }
 
 TEST(TouchScriptTest, ABadLineIsNamedAndNothingIsKept) {
+  using namespace std::string_literals;  // the NUL cases hold their NUL
   const struct {
-    const char* szLine;
-    const char* szWhy;
+    std::string strLine;
+    std::string strWhy;
   } cases[] = {
       {"1 began 3 4", "needs five fields: frame phase x y taps"},
       {"1 began 3 4 1 9", "has more than five fields"},
@@ -52,12 +53,15 @@ TEST(TouchScriptTest, ABadLineIsNamedAndNothingIsKept) {
       {"1 began 3 inf 1", "the location '3 inf' is not two numbers"},
       {"1 began 3 4 -1", "the tap count '-1' is not a whole number of 0 or more"},
       {"1 began 3 4 99999999999", "the tap count '99999999999' is not a whole number of 0 or more"},
+      {"1\0junk began 3 4 1"s, "the frame '1\0junk' is not a whole number of 1 or more"s},
+      {"1 began 3\0 4 1"s, "the location '3\0 4' is not two numbers"s},
+      {"1 began 3 4 1\0"s, "the tap count '1\0' is not a whole number of 0 or more"s},
   };
   for (const auto& c : cases) {
     std::vector<nsQV::ScriptedTouch> touches;
     std::string strError;
-    EXPECT_FALSE(nsQV::ParseTouchScript(std::string("1 began 0 0 1\n# fine so far\n") + c.szLine, touches, strError));
-    EXPECT_EQ(strError, std::string("line 3: ") + c.szWhy);
+    EXPECT_FALSE(nsQV::ParseTouchScript(std::string("1 began 0 0 1\n# fine so far\n") + c.strLine, touches, strError));
+    EXPECT_EQ(strError, "line 3: " + c.strWhy);
     EXPECT_TRUE(touches.empty());
   }
 }
