@@ -11,11 +11,10 @@
 #include "ClientEngine/Render/ShaderParameters.h"
 #include "ClientEngine/Skin/SkinAnimComponent.h"
 #include "ClientEngine/View/RenderView.h"
-#include "Core/Object/QvClass.h"
+#include "Core/IO/QvSerializer.h"
 #include "Core/Object/QvComponent.h"
 #include "support/BackEndTest.h"
-#include "support/MeshFiles.h"
-#include "tools/SkinBar.h"
+#include "support/SkinFiles.h"
 
 using namespace nsQV;
 using qvtest::ReadPixel;
@@ -49,14 +48,10 @@ std::string SampleSkinVS() {
   return strText;
 }
 
-class SkinDrawTest : public RendererFolderTest {
+class SkinDrawTest : public SkinFolderTest {
  protected:
   void SetUp() override {
-    RendererFolderTest::SetUp();
-    QvObject::GInitArrays();
-    QvClass::InitMetaClassObject();
-    EnableDeferredDestroyObject(false);
-    SkinAnimComponent::StaticGetNativeClass();
+    SkinFolderTest::SetUp();
     g_Draws.clear();
     g_pfnTraceDrawBatch = &TraceDraw;
     const std::string strVS = SampleSkinVS();
@@ -71,22 +66,15 @@ class SkinDrawTest : public RendererFolderTest {
     BuildPerspProjMatrixFovRH(matProj, 0.1f, 100.0f, 1.0f, float(qvtest::kGLViewWidth) / qvtest::kGLViewHeight);
     Matrix4_Multiply(matProj, matView, m_matViewProj);
     m_pView->AttachCameraData(Vec3(0, 0, 3), m_matViewProj, matView, matProj);
-    m_pComp = static_cast<SkinAnimComponent*>(CreateComponent("SkinAnimComponent"));
+    m_pComp = NewSkinAnimComponent();
   }
   void TearDown() override {
     DestroyObject(m_pComp);
     g_pfnTraceDrawBatch = nullptr;
-    RendererFolderTest::TearDown();
+    SkinFolderTest::TearDown();
   }
-  // The bar's file under the id, loaded.
   SkinMesh* LoadBar(const char* szID, bool bGroups) {
-    SkinMesh* pMesh = new SkinMesh();
-    EXPECT_TRUE(FillSkinBar(*pMesh, ResourceDatabase::LoadMaterial("Skin.mat"), bGroups));
-    QvBinFileWriter writer;
-    EXPECT_TRUE(pMesh->Serialize(writer));
-    m_dir.WriteFile(szID, std::string(reinterpret_cast<const char*>(writer.GetWritedData()), writer.GetWritedDataSize()));
-    pMesh->Release();
-    return ResourceDatabase::LoadSkinMesh(szID);
+    return LoadSkinBar(szID, ResourceDatabase::LoadMaterial("Skin.mat"), bGroups);
   }
   // Whether the world point's pixel is lit.
   bool Lit(const Vec3& v) const {

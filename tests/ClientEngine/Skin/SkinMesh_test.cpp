@@ -12,7 +12,7 @@
 #include "Core/IO/QvSerializer.h"
 #include "Core/Object/QvClass.h"
 #include "Core/Object/QvComponent.h"
-#include "support/MeshFiles.h"
+#include "support/SkinFiles.h"
 #include "tools/SkinBar.h"
 
 using namespace nsQV;
@@ -36,33 +36,21 @@ SkinMesh* SkeletonMesh(const std::vector<const char*>& vNames, const std::vector
   return pMesh;
 }
 
-class SkinMeshTest : public RendererFolderTest {
+class SkinMeshTest : public SkinFolderTest {
  protected:
-  void SetUp() override {
-    RendererFolderTest::SetUp();
-    QvObject::GInitArrays();
-    QvClass::InitMetaClassObject();
-    EnableDeferredDestroyObject(false);
-    SkinAnimComponent::StaticGetNativeClass();
-  }
   // The bar's file, and where its skin part starts (after the mesh record).
-  std::string BarFile(bool bGroups, size_t* pSkinAt = nullptr) {
-    SkinMesh* pMesh = new SkinMesh();
-    EXPECT_TRUE(FillSkinBar(*pMesh, nullptr, bGroups));
-    QvBinFileWriter writer;
-    EXPECT_TRUE(pMesh->Serialize(writer));
-    const std::string strFile = Bytes(writer);
+  static std::string BarFile(bool bGroups, size_t* pSkinAt = nullptr) {
     if (pSkinAt) {
+      SkinMesh* pMesh = new SkinMesh();
+      EXPECT_TRUE(FillSkinBar(*pMesh, nullptr, bGroups));
       QvBinFileWriter meshOnly;
       EXPECT_TRUE(pMesh->Mesh::Serialize(meshOnly));
       *pSkinAt = meshOnly.GetWritedDataSize();
+      pMesh->Release();
     }
-    pMesh->Release();
-    return strFile;
+    return SkinBarFile(nullptr, bGroups);
   }
-  SkinAnimComponent* NewComponent() {
-    return static_cast<SkinAnimComponent*>(CreateComponent("SkinAnimComponent"));
-  }
+  static SkinAnimComponent* NewComponent() { return NewSkinAnimComponent(); }
 };
 
 TEST_F(SkinMeshTest, FilesRoundTripWithAndWithoutBoneGroups) {
