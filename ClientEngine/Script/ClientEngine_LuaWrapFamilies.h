@@ -12,6 +12,7 @@ void DeclareQvClientEngineResources(QvCoreDecl& d);  // resource database, textu
 void DeclareQvClientEngineMaterials(QvCoreDecl& d);  // shaders, materials
 void DeclareQvClientEngineMeshes(QvCoreDecl& d);     // vertex layouts, meshes, static mesh components
 void DeclareQvClientEngineViews(QvCoreDecl& d);      // render views, draw batches, lights
+void DeclareQvClientEngineSkins(QvCoreDecl& d);      // skeletons, skin meshes, skin-animation components
 
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);
@@ -20,5 +21,6 @@ void DeclareClientParticleConstants(QvLuaModule& m);
 void GuardQvClientEngineResources(lua_State* L);
 void GuardQvClientEngineMaterials(lua_State* L);
 void GuardQvClientEngineMeshes(lua_State* L);
+void GuardQvClientEngineSkins(lua_State* L);
 
 }  // namespace nsQV

@@ -14,12 +14,14 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineMaterials(d);
     DeclareQvClientEngineMeshes(d);
     DeclareQvClientEngineViews(d);
+    DeclareQvClientEngineSkins(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);
   GuardQvClientEngineResources(L);
   GuardQvClientEngineMaterials(L);
   GuardQvClientEngineMeshes(L);
+  GuardQvClientEngineSkins(L);
   return n;
 }
 
