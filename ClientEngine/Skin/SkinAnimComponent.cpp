@@ -20,6 +20,12 @@ SkinObject::SkinObject(SkinMesh* pMesh)
 
 SkinObject::~SkinObject() { m_pSkinMesh->Release(); }
 
+void SkinObject::BuildBonePalette(const Bone* pBones, Matrix4* pOut) const {
+  const Skeleton& skeleton = *m_pSkinMesh->GetSkeleton();
+  for (uint16_t i = 0; i < m_nBoneCount; ++i)
+    Matrix4_Multiply(pBones[m_pBoneIndices[i]].worldTM.ToMatrix4(), skeleton.GetBoneOffsetMatrix(i), pOut[i]);
+}
+
 SkinAnimComponent::~SkinAnimComponent() { DetachAll(); }
 
 void SkinAnimComponent::DetachAll() {

@@ -36,6 +36,9 @@ struct SkinObject {
   SkinObject& operator=(const SkinObject&) = delete;
 
   void UpdateBounds(const Matrix4& mat) { m_pSkinMesh->GetBounds().Update(m_bounds, mat); }
+  // Entry i of pOut (one per skeleton bone): the world matrix of the component bone skeleton
+  // bone i maps to, applied after the bone's offset matrix.
+  void BuildBonePalette(const Bone* pBones, Matrix4* pOut) const;
 
   SkinMesh* m_pSkinMesh;
   uint16_t m_nBoneCount;

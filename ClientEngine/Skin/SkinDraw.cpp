@@ -68,10 +68,7 @@ void RenderView::Draw(SkinAnimComponent* pComponent) {
       pObject->m_bUndrawableLogged = true;
       continue;
     }
-    const Skeleton& skeleton = *pMesh->GetSkeleton();
-    for (uint16_t i = 0; i < pObject->m_nBoneCount; ++i)
-      Matrix4_Multiply(pBones[pObject->m_pBoneIndices[i]].worldTM.ToMatrix4(), skeleton.GetBoneOffsetMatrix(i),
-                       skeletonPalette[i]);
+    pObject->BuildBonePalette(pBones, skeletonPalette);
 
     DrawBatchData data;
     data.pVBO = pMesh->GetVBO();
