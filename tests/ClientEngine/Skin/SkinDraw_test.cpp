@@ -14,6 +14,7 @@
 #include "Core/IO/QvSerializer.h"
 #include "Core/Object/QvComponent.h"
 #include "support/BackEndTest.h"
+#include "support/AnimationTestKit.h"
 #include "support/SkinFiles.h"
 
 using namespace nsQV;
@@ -130,6 +131,41 @@ TEST_F(SkinDrawTest, TheBarBendsAtItsJoint) {
   Frame();
   EXPECT_FALSE(Lit(Vec3(0, 0.7f, 0)));
   EXPECT_TRUE(Lit(Vec3(0, 0.0f, 0)));
+}
+
+TEST_F(SkinDrawTest, ASequenceBendsTheBarAndTheRecordBringsItBack) {
+  // Tip turns from 0 to 90 degrees over 1 s; Root has no track and keeps its bind placement.
+  SkelAnimation* pBend = qvtest::NewAnimation(
+      1.0f, {0.0f, 1.0f}, {{"Tip", {Vec3(1, 0, 0), Vec3(1, 0, 0)}, {qvtest::RotationZ(0), qvtest::RotationZ(90)}}});
+  m_dir.WriteFile("Bend.seq", qvtest::AnimationBytes(*pBend));
+  pBend->Release();
+  SkinMesh* pBar = LoadBar("Bar.skin", false);
+  ASSERT_NE(pBar, nullptr);
+  m_pComp->AttachSkinMesh(pBar);
+  m_pComp->ApplySequence("Bend.seq", 0, 0.0f, 1.0f, true);
+  ASSERT_NE(m_pComp->GetAnimNodeSequence(), nullptr);
+  EXPECT_EQ(m_pComp->GetAnimNodeSequence()->GetBoneTrackIndices().size(), 2u);
+  Frame();
+  EXPECT_TRUE(Lit(Vec3(0.7f, 0, 0))) << "posed at 0 s";
+  // The end of the animation, as a start time: the pose of the next update.
+  m_pComp->ApplySequence("Bend.seq", 0, 1.0f, 1.0f, true);
+  Frame();
+  EXPECT_FALSE(Lit(Vec3(0.7f, 0, 0)));
+  EXPECT_TRUE(Lit(Vec3(0, 0.7f, 0))) << "posed at 1 s";
+  EXPECT_EQ(m_pComp->GetBone("Root")->localTM.trans, Vec3(-1, 0, 0));
+
+  QvBinFileWriter writer;
+  ASSERT_TRUE(m_pComp->CustomSerialize(writer));
+  m_dir.WriteFile("Comp.rec", std::string(reinterpret_cast<const char*>(writer.GetWritedData()), writer.GetWritedDataSize()));
+  DestroyObject(m_pComp);
+  m_pComp = NewSkinAnimComponent();
+  QvBinFileReader reader;
+  ASSERT_TRUE(reader.Load("Comp.rec"));
+  ASSERT_TRUE(m_pComp->CustomSerialize(reader));
+  ASSERT_NE(m_pComp->GetAnimNodeSequence(), nullptr);
+  EXPECT_EQ(m_pComp->GetAnimNodeSequence()->GetBoneTrackIndices().size(), 2u) << "the map is built on reading";
+  Frame();
+  EXPECT_TRUE(Lit(Vec3(0, 0.7f, 0))) << "back at its start time";
 }
 
 TEST_F(SkinDrawTest, BoneGroupsDrawOneCallPerFaceGroup) {
