@@ -12,6 +12,7 @@
 #include "ClientEngine/View/DrawBatch.h"
 #include "Core/Object/QvClass.h"
 #include "Core/Object/QvComponent.h"
+#include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
 
@@ -148,6 +149,8 @@ void BM_BaselineParentIndexLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineParentIndexLoop);
 
-}  // namespace
+QV_BENCH_PAIR(BM_BuildBonePalettes, BM_BaselinePlainMatrixLoop);
+QV_BENCH_PAIR(BM_BuildBonePalettes, BM_BaselineMatrixLoopFromPlacements);
+QV_BENCH_PAIR(BM_UpdateBones, BM_BaselineParentIndexLoop);
 
-BENCHMARK_MAIN();
+}  // namespace
