@@ -60,7 +60,10 @@ void RenderView::Draw(SkinAnimComponent* pComponent) {
   const Bone* pBones = pComponent->GetBones();
   for (SkinObject* pObject = pComponent->GetSkinObjects(); pObject; pObject = pObject->m_pNext) {
     SkinMesh* pMesh = pObject->m_pSkinMesh;
-    if (!pMesh->GetVBO() || !pMesh->GetSkeleton() || pObject->m_bounds.FrustumCull(GetFrustum())) continue;
+    // A skeleton replaced since the attachment no longer matches the map.
+    if (!pMesh->GetVBO() || !pMesh->GetSkeleton() || pMesh->GetSkeleton()->GetBoneCount() != pObject->m_nBoneCount ||
+        pObject->m_bounds.FrustumCull(GetFrustum()))
+      continue;
     if (pObject->m_nBoneCount > MAX_BONE_MATRIX) {
       if (!pObject->m_bUndrawableLogged)
         WriteLog("ClientError", "Skin mesh [%s] has %u bones, more than the %u a draw takes",
@@ -76,7 +79,7 @@ void RenderView::Draw(SkinAnimComponent* pComponent) {
     data.pInputLayout = pMesh->GetInputLayout();
     data.topology = pMesh->GetTopology();
     data.tmWorld = pComponent->GetWorldTransform();
-    const SBoneGroup* pGroups = pMesh->GetBoneGroup();
+    const std::vector<SBoneGroup>& groups = pMesh->GetBoneGroups();
     for (uint32_t s = 0; s < pMesh->GetSubMeshesCount(); ++s) {
       const SubMesh& sub = *pMesh->GetSubMesh(s);
       Shader* pShader = sub.m_pMaterial ? sub.m_pMaterial->GetShader() : nullptr;
@@ -85,7 +88,7 @@ void RenderView::Draw(SkinAnimComponent* pComponent) {
       if (!pShader) continue;
       data.nVertexCount = sub.m_nVertexCount;
       data.nRenderVertexOffset = sub.m_nVertexOffset;
-      if (!pGroups) {
+      if (groups.empty()) {
         if (!Gather(skeletonPalette, pObject->m_nBoneCount, pInfluences, nInfluences, nullptr, nInfluences,
                     drawPalette))
           continue;
@@ -95,8 +98,9 @@ void RenderView::Draw(SkinAnimComponent* pComponent) {
         EnqueueRenderCommand<CommiteSkinDrawBatch>(data, this, pShader, drawPalette, uint32_t(nInfluences));
         continue;
       }
+      if (s >= groups.size()) continue;
       data.topology = PT_TRIANGLES;
-      for (const SBoneGroupFaces& faces : pGroups[s].pBoneGroupFaces) {
+      for (const SBoneGroupFaces& faces : groups[s].pBoneGroupFaces) {
         const uint32_t nBones = std::min<uint32_t>(faces.nBones, uint32_t(faces.pBoneIDs.size()));
         if (!Gather(skeletonPalette, pObject->m_nBoneCount, pInfluences, nInfluences, faces.pBoneIDs.data(), nBones,
                     drawPalette))

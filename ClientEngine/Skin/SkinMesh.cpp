@@ -119,10 +119,21 @@ bool SkinMesh::Refuse(const char* szWhat) const {
   return false;
 }
 
+bool SkinMesh::IsWritable() const {
+  if (!m_pSkeleton || m_pSubMeshBoneIndexOffsets.size() != m_nSubMeshCount) return false;
+  if (!m_pBoneGroups.empty() && m_pBoneGroups.size() != m_nSubMeshCount) return false;
+  for (const SBoneGroup& group : m_pBoneGroups) {
+    if (group.nBoneGroupFaceCount != group.pBoneGroupFaces.size()) return false;
+    for (const SBoneGroupFaces& faces : group.pBoneGroupFaces)
+      if (faces.nBones != faces.pBoneIDs.size()) return false;
+  }
+  return true;
+}
+
 bool SkinMesh::Serialize(QvSerializer& ar) {
   if (ar.IsReader()) FreeSkinData();
   if (!Mesh::Serialize(ar)) return false;
-  if (ar.IsWriter() && !m_pSkeleton) return false;
+  if (ar.IsWriter() && !IsWritable()) return false;
 
   uint16_t nBones = ar.IsWriter() ? m_pSkeleton->GetBoneCount() : 0;
   ar << nBones;

@@ -86,11 +86,14 @@ class SkinMesh final : public Mesh {
   // False, with a "ClientError" line, when the record is damaged: cut short, a bone before its
   // parent, an influence index past the skeleton, a submesh range past the influence list, a
   // bone group count that is neither 0 nor the submesh count, or a face group whose bone ids or
-  // triangles lie outside its submesh.
+  // triangles lie outside its submesh. Writing is refused for counts that do not match what they
+  // count (no skeleton, influence ranges or bone groups not one per submesh).
   bool Serialize(QvSerializer& ar) override;
 
  private:
   bool Refuse(const char* szWhat) const;
+  // Every count matches what it counts, so that the record written reads back.
+  bool IsWritable() const;
   void FreeSkinData();
 
   Skeleton* m_pSkeleton = nullptr;

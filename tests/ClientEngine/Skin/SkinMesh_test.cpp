@@ -97,6 +97,27 @@ TEST_F(SkinMeshTest, FilesRoundTripWithAndWithoutBoneGroups) {
   }
 }
 
+TEST_F(SkinMeshTest, CountsThatDoNotMatchAreNotWritten) {
+  struct SCase {
+    const char* szName;
+    void (*pfnDamage)(SkinMesh&);
+  } const kCases[] = {
+      {"two bone groups for one submesh", [](SkinMesh& m) { m.GetBoneGroups().resize(2); }},
+      {"a face count past its faces", [](SkinMesh& m) { m.GetBoneGroups()[0].nBoneGroupFaceCount = 3; }},
+      {"a bone count past its ids", [](SkinMesh& m) { m.GetBoneGroups()[0].pBoneGroupFaces[0].nBones = 3; }},
+      {"influences made before the submeshes", [](SkinMesh& m) { m.AddSubMesh(nullptr, 4, 0, 1, 0); }},
+  };
+  for (const SCase& c : kCases) {
+    SCOPED_TRACE(c.szName);
+    SkinMesh* pMesh = new SkinMesh();
+    ASSERT_TRUE(FillSkinBar(*pMesh, nullptr, true));
+    c.pfnDamage(*pMesh);
+    QvBinFileWriter writer;
+    EXPECT_FALSE(pMesh->Serialize(writer));
+    pMesh->Release();
+  }
+}
+
 TEST_F(SkinMeshTest, DamagedFilesGiveALineAndNoMesh) {
   size_t nAt = 0;
   const std::string strPlain = BarFile(false, &nAt);
