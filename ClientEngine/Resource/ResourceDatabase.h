@@ -66,7 +66,8 @@ class ParticleResource;
 class QvUIElement;
 
 // The typed loads, lookups and saves of a kind are defined with that kind's class (materials:
-// ClientEngine/Material/Material.cpp, meshes: ClientEngine/Mesh/Mesh.cpp, sequences:
+// ClientEngine/Material/Material.cpp, meshes: ClientEngine/Mesh/Mesh.cpp, skin meshes:
+// ClientEngine/Skin/SkinMesh.cpp, sequences:
 // ClientEngine/Skin/SkelAnimation.cpp); the others here.
 class ResourceDatabase {
  public:

@@ -14,6 +14,7 @@ void DeclareQvClientEngineMeshes(QvCoreDecl& d);     // vertex layouts, meshes, 
 void DeclareQvClientEngineViews(QvCoreDecl& d);      // render views, draw batches, lights
 void DeclareQvClientEngineCameras(QvCoreDecl& d);    // cameras, render targets, frame buffers
 void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph caches
+void DeclareQvClientEngineSkins(QvCoreDecl& d);      // skeletons, skin meshes, skin-animation components
 
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);
@@ -22,5 +23,6 @@ void DeclareClientParticleConstants(QvLuaModule& m);
 void GuardQvClientEngineResources(lua_State* L);
 void GuardQvClientEngineMaterials(lua_State* L);
 void GuardQvClientEngineMeshes(lua_State* L);
+void GuardQvClientEngineSkins(lua_State* L);
 
 }  // namespace nsQV

@@ -4,6 +4,7 @@
 
 #include "ClientEngine/Material/Material.h"
 #include "ClientEngine/Mesh/StaticMeshComp.h"
+#include "ClientEngine/Skin/SkinAnimComponent.h"
 #include "ClientEngine/Resource/Texture.h"
 #include "ClientEngine/View/RenderView.h"
 #include "ClientEngine/View/Camera.h"
@@ -32,6 +33,13 @@ QV_LUA_DERIVED_TYPE(nsQV::Mesh, "nsQV::Mesh *|Mesh *", nsQV::QvEngineResource)
 QV_LUA_DERIVED_TYPE(nsQV::MeshGroup, "nsQV::MeshGroup *|MeshGroup *", nsQV::Mesh)
 QV_LUA_DERIVED_TYPE(nsQV::StaticMeshComp, "nsQV::StaticMeshComp *|StaticMeshComp *", nsQV::QvTransformComponent)
 QV_LUA_DERIVED_TYPE(nsQV::StaticMeshGroupComp, "nsQV::StaticMeshGroupComp *|StaticMeshGroupComp *",
+                    nsQV::QvTransformComponent)
+QV_LUA_TYPE(nsQV::Bone, "nsQV::Bone *|Bone *")
+QV_LUA_TYPE(nsQV::SBoneData, "nsQV::SBoneData *|SBoneData *")
+QV_LUA_TYPE(nsQV::Skeleton, "nsQV::Skeleton *|Skeleton *")
+QV_LUA_DERIVED_TYPE(nsQV::SkinMesh, "nsQV::SkinMesh *|SkinMesh *", nsQV::Mesh)
+QV_LUA_TYPE(nsQV::SkinObject, "nsQV::SkinObject *|SkinObject *")
+QV_LUA_DERIVED_TYPE(nsQV::SkinAnimComponent, "nsQV::SkinAnimComponent *|SkinAnimComponent *",
                     nsQV::QvTransformComponent)
 QV_LUA_TYPE(nsQV::LightBase, "nsQV::LightBase *|LightBase *")
 QV_LUA_DERIVED_TYPE(nsQV::PointLight, "nsQV::PointLight *|PointLight *", nsQV::LightBase)
@@ -69,6 +77,8 @@ template <>
 void QvLuaDestroy<Mesh>(void* p);
 template <>
 void QvLuaDestroy<MeshGroup>(void* p);
+template <>
+void QvLuaDestroy<SkinMesh>(void* p);
 
 // The static mesh components reach scripts as the engine objects they are.
 template <>
@@ -80,5 +90,7 @@ template <>
 void QvLuaDestroy<QvRenderTarget>(void* p);
 template <>
 void QvLuaDestroy<FrameBuffer>(void* p);
+template <>
+struct QvLuaRet<SkinAnimComponent*> : QvLuaObjectRet<SkinAnimComponent> {};
 
 }  // namespace nsQV

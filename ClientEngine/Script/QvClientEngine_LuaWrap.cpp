@@ -16,12 +16,14 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineViews(d);
     DeclareQvClientEngineCameras(d);
     DeclareQvClientEngineFonts(d);
+    DeclareQvClientEngineSkins(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);
   GuardQvClientEngineResources(L);
   GuardQvClientEngineMaterials(L);
   GuardQvClientEngineMeshes(L);
+  GuardQvClientEngineSkins(L);
   return n;
 }
 

@@ -54,6 +54,7 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
       .Method("GetFrustum", &RV::GetFrustum)
       .Method("DrawMesh", &RV::DrawMesh)
       .Method("DrawMeshGroup", &RV::DrawMeshGroup)
+      .Method("Draw", &RV::Draw)
       .Method("DrawLines",
               [](RV& view, QvVBO* pVBO, Shader* pShader, InputLayout* pLayout, const void* pData, unsigned nSize,
                  const QuatTransform& tm) {

@@ -3,18 +3,25 @@
 #include "ClientEngine/Material/Shader.h"
 #include "ClientEngine/Mesh/InputLayout.h"
 #include "ClientEngine/Render/Renderer.h"
+#include "ClientEngine/Render/ShaderParameters.h"
 
 namespace nsQV {
 
 TDrawBatchPoolManager<DrawBatch, 32>* g_DrawBatchPoolMgr = nullptr;
+TDrawBatchPoolManager<SkinDrawBatch, 32>* g_SkinDrawBatchPoolMgr = nullptr;
 
 namespace {
 
 const bool s_bHooked = [] {
-  g_RendererHooks.CreateDrawBatchPools = [] { g_DrawBatchPoolMgr = new TDrawBatchPoolManager<DrawBatch, 32>; };
+  g_RendererHooks.CreateDrawBatchPools = [] {
+    g_DrawBatchPoolMgr = new TDrawBatchPoolManager<DrawBatch, 32>;
+    g_SkinDrawBatchPoolMgr = new TDrawBatchPoolManager<SkinDrawBatch, 32>;
+  };
   g_RendererHooks.DestroyDrawBatchPools = [] {
     delete g_DrawBatchPoolMgr;
     g_DrawBatchPoolMgr = nullptr;
+    delete g_SkinDrawBatchPoolMgr;
+    g_SkinDrawBatchPoolMgr = nullptr;
   };
   return true;
 }();
@@ -36,6 +43,19 @@ DrawBatch* DrawBatchData::CreateDrawBatch() const {
 DrawBatch* RequireDrawBatch() {
   QV_CHECK_RENDERING_THREAD();
   return g_DrawBatchPoolMgr->Require();
+}
+
+SkinDrawBatch* RequireSkinDrawBatch() {
+  QV_CHECK_RENDERING_THREAD();
+  return g_SkinDrawBatchPoolMgr->Require();
+}
+
+void SkinDrawBatch::ActualRender(Shader* pShader) {
+  g_pCurSkinBoneMatrices = m_BoneMatrices;
+  g_nCurSkinBoneMatrixCount = int(m_nBoneMatrixCount);
+  DrawBatch::ActualRender(pShader);
+  g_pCurSkinBoneMatrices = nullptr;
+  g_nCurSkinBoneMatrixCount = 0;
 }
 
 void DrawBatch::ActualRender(Shader* pShader) {

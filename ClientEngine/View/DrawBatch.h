@@ -9,6 +9,7 @@
 #include "ClientEngine/Render/DeviceResource.h"
 #include "ClientEngine/Render/DrawBatchPool.h"
 #include "ClientEngine/Render/VertexElement.h"
+#include "Core/Math/QvMatrix.h"
 #include "Core/Math/QvTransform.h"
 #include "Core/Math/QvVector.h"
 
@@ -54,10 +55,30 @@ class DrawBatch : public DrawBatchData {
   friend struct TDrawBatchPool;
 };
 
-// The renderer's pool of plain batches: made with the renderer, gone with it.
+// The most bone matrices one skinned draw takes.
+constexpr uint32_t MAX_BONE_MATRIX = 76;
+
+// A skinned draw: the batch with the bone palette its vertex blend indices refer to.
+class SkinDrawBatch final : public DrawBatch {
+ public:
+  // The palette is the shader's "BoneMatrices" for this draw only.
+  void ActualRender(Shader* pShader) override;
+
+  Matrix4 m_BoneMatrices[MAX_BONE_MATRIX];
+  uint32_t m_nBoneMatrixCount = 0;
+
+ private:
+  ~SkinDrawBatch() = default;
+  template <class T>
+  friend struct TDrawBatchPool;
+};
+
+// The renderer's pools of batches: made with the renderer, gone with it.
 extern TDrawBatchPoolManager<DrawBatch, 32>* g_DrawBatchPoolMgr;
+extern TDrawBatchPoolManager<SkinDrawBatch, 32>* g_SkinDrawBatchPoolMgr;
 
 // Render side.
 DrawBatch* RequireDrawBatch();
+SkinDrawBatch* RequireSkinDrawBatch();
 
 }  // namespace nsQV

@@ -23,6 +23,7 @@ class FontDrawBatch;
 class Mesh;
 class MeshGroup;
 class Shader;
+class SkinAnimComponent;
 
 using RenderViewID = uint32_t;
 using RenderViewMask = uint32_t;
@@ -81,6 +82,11 @@ class RenderView {
   void DrawMesh(Mesh* pMesh, const QuatTransform& tm);
   // The group's own mesh, then each child, at the same placement.
   void DrawMeshGroup(MeshGroup* pGroup, const QuatTransform& tm);
+  // The component's attached meshes that the frustum does not cull, each submesh (or each face
+  // group of its bone groups) with the palette of its influence bones. A mesh of more than
+  // MAX_BONE_MATRIX bones is not drawn, with one "ClientError" line. Defined with the component
+  // (ClientEngine/Skin/SkinDraw.cpp).
+  void Draw(SkinAnimComponent* pComponent);
   // Line pairs from a copy of the bytes, uploaded into vbo at offset 0 when committed: the whole
   // vertices of size, and no more than vbo holds.
   void DrawLines(QvVBO* pVBO, Shader* pShader, InputLayout* pLayout, const unsigned char* pData, unsigned nSize,

@@ -34,6 +34,10 @@ TEST_F(SampleShaders, EveryPairBuildsWithTheEnginesNames) {
       {"Unlit", {{"Position", DU_POSITION}, {"UV", DU_TEXCOORD}}, {WORLD_VIEW_PROJ_MATRIX}},
       {"Lit", {{"Position", DU_POSITION}, {"Normal", DU_NORMAL}, {"UV", DU_TEXCOORD}},
        {WORLD_VIEW_PROJ_MATRIX, WORLD_MATRIX_ROTATE, LIGHT_DIR, LIGHT_COLOR, LIGHT_INTENSITY}},
+      {"Skin",
+       {{"Position", DU_POSITION}, {"UV", DU_TEXCOORD}, {"BlendWeight", DU_BLENDWEIGHT},
+        {"BlendIndices", DU_BLENDINDICES}},
+       {VIEW_PROJ_MATRIX, BONE_MATRICES}},
   };
   for (const SCase& c : kCases) {
     SCOPED_TRACE(c.szName);
