@@ -61,13 +61,9 @@ TextureBase* ResourceDatabase::GetTexture(const TName& id) {
 
 SkinMesh* ResourceDatabase::GetSkinMesh(const TName&) { return nullptr; }
 ParticleResource* ResourceDatabase::GetParticle(const TName&) { return nullptr; }
-QvUIElement* ResourceDatabase::GetUIElement(const TName&) { return nullptr; }
 
 SkinMesh* ResourceDatabase::LoadSkinMesh(const TName& id) {
   return NotLoadable<SkinMesh>("Faild to load skin mesh [%s]", id);
-}
-QvUIElement* ResourceDatabase::LoadUIElement(const TName& id) {
-  return NotLoadable<QvUIElement>("Faild to load UI element [%s]!!!", id);
 }
 bool ResourceDatabase::LoadParticle(const TName& id, ParticleResource*& pParticleRes) {
   pParticleRes = NotLoadable<ParticleResource>("Faild to load particle [%s]", id);
