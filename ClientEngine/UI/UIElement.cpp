@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ClientEngine/Resource/Texture.h"
+#include "ClientEngine/UI/UIInput.h"
 #include "ClientEngine/UI/UIList.h"
 #include "Core/Base/QvLog.h"
 #include "Core/IO/QvSerializer.h"
@@ -94,6 +95,7 @@ QvUIElement::~QvUIElement() {
 }
 
 void QvUIElement::OnRelease() {
+  if (g_pCurResponseUI == this) g_pCurResponseUI = nullptr;
   AttachTexture(nullptr);
   if (m_pParent) m_pParent->Detach(this);
   std::vector<QvUIElement*> vChildren;
@@ -103,8 +105,6 @@ void QvUIElement::OnRelease() {
   delete m_pListData;
   m_pListData = nullptr;
 }
-
-bool QvUIElement::OnEvent(int, bool) { return false; }
 
 void QvUIElement::Attach(QvUIElement* pChild) {
   if (!pChild || pChild == this) return;

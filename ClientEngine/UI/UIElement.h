@@ -184,6 +184,26 @@ class QvUIElement : public Qv2DUIBase, public QvEngineResource {
   void Scale(float s, bool bRecursive);
   void SetAlignment(uint8_t nBits);
 
+  // Listeners (at most one per event; types Static, ListItem and Number take none, but a
+  // recursive call still reaches their children).
+  void ListenEvent(int nEvent, const TName& function, bool bRecursive);
+  void UnListenEvent(int nEvent, const TName& function);
+  bool IsListenedEvent(int nEvent, const TName& function) const;
+
+  // Lists (other types: nothing, null, 0).
+  void AddListItem(QvUIElement* pItem);
+  QvUIElement* AddListItem(const TName& name);
+  void DelListItem(const TName& name);
+  void ClearListItems();
+  QvUIElement* GetListItem(const TName& name) const;
+  const char* GetListItemName(int i) const;
+  int GetListItemsCount() const;
+  // No reference is taken; the template must not live in a tree.
+  void SetListItemTemplate(QvUIElement* pTemplate);
+  QvUIElement* GetCurSelectedItem() const;
+  // Vertical scrolling by a pixel delta, within the list's rectangle.
+  void MoveListItems(const Vec2& delta);
+
   // Looks.
   void SetColor(const Color& color, bool bRecursive);
   void SetAlpha(float fAlpha, bool bRecursive);
@@ -220,6 +240,9 @@ class QvUIElement : public Qv2DUIBase, public QvEngineResource {
   EUIElementType m_eType = EUI_Static;
   uint8_t m_nAlignment = EA_None;
 };
+
+// The types that never take events from the dispatcher: Static, ListItem, Number.
+inline bool IsEventBlind(EUIElementType eType) { return eType < EUI_Count && ((0x32u >> eType) & 1u) != 0; }
 
 extern QvUIElement* g_2DUIRoot;
 extern SUIResolution g_UIResolution;
