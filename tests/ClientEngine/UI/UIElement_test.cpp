@@ -29,6 +29,8 @@ class UIElementTest : public testing::Test {
   void TearDown() override {
     UnitUISystem();
     ResourceDatabase::ReleaseAllResources();
+    // Released elements wait for a later frame: these are those frames.
+    while (QvDeviceResource::HasPendingReleaseResource()) QvDeviceResource::ReleaseAllPreFramePendingResources();
   }
 
   static QvUIElement* Make(const char* szName, EUIElementType eType, Vec2 center, Vec2 size, int nLooks = 0) {

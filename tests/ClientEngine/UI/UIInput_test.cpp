@@ -47,6 +47,8 @@ class UIInputTest : public LuaTest {
   }
   void TearDown() override {
     UnitUISystem();
+    // Released elements wait for a later frame: these are those frames.
+    while (QvDeviceResource::HasPendingReleaseResource()) QvDeviceResource::ReleaseAllPreFramePendingResources();
     LuaTest::TearDown();
   }
 

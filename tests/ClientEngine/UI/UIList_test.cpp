@@ -44,6 +44,8 @@ class UIListTest : public LuaTest {
   }
   void TearDown() override {
     UnitUISystem();
+    // Released elements wait for a later frame: these are those frames.
+    while (QvDeviceResource::HasPendingReleaseResource()) QvDeviceResource::ReleaseAllPreFramePendingResources();
     LuaTest::TearDown();
   }
 
@@ -77,9 +79,14 @@ TEST_F(UIListTest, TemplateItemsStackDownward) {
   EXPECT_EQ(m_pList->GetListItemName(-1), nullptr);
   EXPECT_EQ(m_pList->GetListItemName(3), nullptr);
   EXPECT_EQ(m_pList->GetListData()->m_ItemRect.bottom, 120);
+  // Deleting detaches the item and hands it back to whoever holds it.
+  QvUIElement* pDeleted = Item(1);
   m_pList->DelListItem("Item1");
   EXPECT_EQ(m_pList->GetListItemsCount(), 2);
   EXPECT_EQ(m_pList->GetListItem("Item1"), nullptr);
+  EXPECT_EQ(pDeleted->GetParent(), nullptr);
+  EXPECT_FALSE(pDeleted->IsPendingRelease());
+  pDeleted->Release();
   m_pList->ClearListItems();
   EXPECT_EQ(m_pList->GetListItemsCount(), 0);
   EXPECT_TRUE(m_pList->GetChildren().empty());
