@@ -60,11 +60,7 @@ TextureBase* ResourceDatabase::GetTexture(const TName& id) {
 }
 
 ParticleResource* ResourceDatabase::GetParticle(const TName&) { return nullptr; }
-QvUIElement* ResourceDatabase::GetUIElement(const TName&) { return nullptr; }
 
-QvUIElement* ResourceDatabase::LoadUIElement(const TName& id) {
-  return NotLoadable<QvUIElement>("Faild to load UI element [%s]!!!", id);
-}
 bool ResourceDatabase::LoadParticle(const TName& id, ParticleResource*& pParticleRes) {
   pParticleRes = NotLoadable<ParticleResource>("Faild to load particle [%s]", id);
   return false;

@@ -67,8 +67,8 @@ class QvUIElement;
 
 // The typed loads, lookups and saves of a kind are defined with that kind's class (materials:
 // ClientEngine/Material/Material.cpp, meshes: ClientEngine/Mesh/Mesh.cpp, skin meshes:
-// ClientEngine/Skin/SkinMesh.cpp, sequences:
-// ClientEngine/Skin/SkelAnimation.cpp); the others here.
+// ClientEngine/Skin/SkinMesh.cpp, sequences: ClientEngine/Skin/SkelAnimation.cpp, layouts:
+// ClientEngine/UI/UIElement.cpp); the others here.
 class ResourceDatabase {
  public:
   // Sets the resource's id, then enters it; an entry already under the id stays as it is.

@@ -1,0 +1,92 @@
+// The layout tool: a description becomes a layout file the engine loads into the described
+// tree; a faulty description writes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ClientEngine/Resource/Texture.h"
+#include "ClientEngine/UI/UIElement.h"
+#include "ClientEngine/UI/UIList.h"
+#include "Core/Base/QvThread.h"
+#include "Core/IO/QvFileSystem.h"
+#include "support/TempDir.h"
+
+using namespace nsQV;
+
+namespace {
+
+class UIGenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_nMainThreadID = g_nRenderingThreadID = OS_GetCurrentThreadID();
+    QvFileSystem::SetResourcePath(m_dir.Path().c_str());
+    InitUISystem();
+  }
+  void TearDown() override {
+    UnitUISystem();
+    ResourceDatabase::ReleaseAllResources();
+    // Released elements wait for a later frame: these are those frames.
+    while (QvDeviceResource::HasPendingReleaseResource()) QvDeviceResource::ReleaseAllPreFramePendingResources();
+  }
+  int Run(const std::string& strText, const char* szOut) {
+    m_dir.WriteFile("in.txt", strText);
+    const std::string strCommand = std::string(QV_UIGEN) + " " + (m_dir / "in.txt") + " " + (m_dir / szOut) + " 2>/dev/null";
+    return std::system(strCommand.c_str());
+  }
+  qvtest::TempDir m_dir;
+};
+
+TEST_F(UIGenTest, DescriptionBecomesTheLoadedTree) {
+  ASSERT_EQ(Run("element Static Menu 0 0 480 320 2\n"
+                "  element Button Play 40 40 200 100  # pixels\n"
+                "    texture Tex/Button\n"
+                "    look 0 0 1 0.5 0xFFFFFFFF\n"
+                "    look 0 0.5 1 1 0xFFC0C0C0\n"
+                "  end\n"
+                "  element List Scores 260 40 440 280\n"
+                "    template ListItem Row 260 40 440 80\n"
+                "    end\n"
+                "    element ListItem First 260 40 440 80\n"
+                "    end\n"
+                "  end\n"
+                "end\n",
+                "menu.ui"),
+            0);
+  Texture2D* pTexture = ResourceDatabase::CreateTexture("Tex/Button", 4, 4, DEFMT_A8R8G8B8, 0, TT_2D, false);
+  QvUIElement* pMenu = LoadUIElement("menu.ui");
+  ASSERT_NE(pMenu, nullptr);
+  EXPECT_EQ(pMenu->GetRenderPriority(), 2);
+  QvUIElement* pPlay = pMenu->FindChild("Play");
+  ASSERT_NE(pPlay, nullptr);
+  EXPECT_EQ(pPlay->GetType(), EUI_Button);
+  EXPECT_EQ(pPlay->GetLeft(), 40);
+  EXPECT_EQ(pPlay->GetTop(), 40);
+  EXPECT_EQ(pPlay->GetWidth(), 160);
+  EXPECT_EQ(pPlay->GetHeight(), 60);
+  EXPECT_EQ(pPlay->GetTexture(), pTexture);
+  ASSERT_EQ(pPlay->GetPrimitives().m_vPrimitives.size(), 2u);
+  EXPECT_EQ(pPlay->GetPrimitives().m_vPrimitives[1].vertices[2].uv.y, 1.0f);
+  EXPECT_EQ(pPlay->GetPrimitives().m_vPrimitives[1].vertices[0].color, 0xFFC0C0C0u);
+  QvUIElement* pScores = pMenu->FindChild("Scores");
+  ASSERT_NE(pScores, nullptr);
+  EXPECT_EQ(pScores->GetListItemsCount(), 1);
+  EXPECT_EQ(pScores->GetListData()->m_pListItemTemplate->GetName(), TName("Row"));
+}
+
+TEST_F(UIGenTest, FaultyDescriptionsWriteNothing) {
+  const char* const kCases[] = {
+      "element Widget A 0 0 1 1\nend\n",                  // unknown type
+      "element Static A 0 0 1 1\n",                       // not closed
+      "element Static A 0 0 1 1\nend\nelement Static B 0 0 1 1\nend\n",  // two tops
+      "element Static A 0 0 1 1\n  template ListItem T 0 0 1 1\n  end\nend\n",  // not a list
+      "look 0 0 1 1 0xFF\n",                               // nothing open
+      "element Static A 0 0 1 1 3 extra\nend\n",
+  };
+  for (const char* szText : kCases) {
+    EXPECT_NE(Run(szText, "bad.ui"), 0) << szText;
+    EXPECT_FALSE(m_dir.Exists("bad.ui")) << szText;
+  }
+}
+
+}  // namespace
