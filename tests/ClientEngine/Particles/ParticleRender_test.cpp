@@ -6,20 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "ClientEngine/Material/Shader.h"
 #include "ClientEngine/Particles/DeEmmiters.h"
-#include "ClientEngine/Particles/ParticleHooks.h"
 #include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/View/DrawBatch.h"
 #include "ClientEngine/View/RenderView.h"
 #include "support/ParticleTestKit.h"
 #include "support/StartedRenderer.h"
-#include "support/TextureFiles.h"
+#include "support/BackEndTest.h"
+#include "support/ParticleRenderKit.h"
 
 using namespace nsQV;
 using qvtest::ReadPixel;
@@ -27,22 +25,11 @@ using qvtest::RGBA;
 
 namespace {
 
-std::string SampleShader(const char* szName) {
-  std::string strFile = __FILE__;
-  std::ifstream in(strFile.substr(0, strFile.rfind("/tests/")) + "/samples/RunGame/Shaders/GLES/" + szName);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class ParticleRenderTest : public StartedRendererTest {
  protected:
   void SetUp() override {
     StartedRendererTest::SetUp();
-    for (const char* szName : {"VertexColor.fsh", "ParticleSprite.vsh", "ParticleTail.vsh"})
-      m_dir.WriteFile(std::string("Shaders/GLES/") + szName, SampleShader(szName));
-    m_dir.MakeDir("Tex/");
-    qvtest::WriteBytes(m_dir, "Tex/White.pvr", qvtest::PVRFile({qvtest::SolidImage(2, 2, {255, 255, 255, 255})}));
+    qvtest::WriteParticleContent(m_dir);
     m_pView = Renderer::GetDefaultRenderView();
     ASSERT_NE(m_pView, nullptr);
   }
@@ -51,25 +38,8 @@ class ParticleRenderTest : public StartedRendererTest {
     StartedRendererTest::TearDown();
   }
 
-  // A playing sprite emitter with n live particles, all at the origin.
-  DeEmmiterSprite* Sprites(int n, const char* szBlend = "AlphaBlendSrcInvSrc") {
-    auto e = std::make_unique<DeEmmiterSprite>(&m_owner, 0.0f, 100.0f, false, false);
-    e->SetSpawnRate(ConstFloat(float(n)));
-    e->SetLife(ConstFloat(100.0f));
-    e->m_nMaxParticleLimit = uint32_t(n);
-    e->Create();
-    e->SetPlayState(AS_PLAY);
-    e->Update(1.0f);
-    EXPECT_EQ(e->GetActiveParticleCount(), n);
-    // The emitter takes a reference of its own; the one the creation gave goes.
-    QvRefObject* pMaterial = g_ParticleHooks.CreateEmmiterMaterial(EMMITER_SPRITE, szBlend, "Tex\\White.pvr");
-    e->SetMaterial(pMaterial);
-    if (pMaterial) pMaterial->Release();
-    for (int i = 0; i < n; ++i) {
-      ParticleData& p = e->GetLiveParticle(i);
-      p.vPosition = p.vPrevPosition = Vec3::ZERO;
-    }
-    m_vEmmiters.push_back(std::move(e));
+  DeEmmiterSprite* Sprites(int n) {
+    m_vEmmiters.push_back(qvtest::MakeSprites(&m_owner, n));
     return static_cast<DeEmmiterSprite*>(m_vEmmiters.back().get());
   }
 
