@@ -6,53 +6,23 @@
 #include <cmath>
 
 #include "ClientEngine/Particles/ParticleRender.h"
-#include "ClientEngine/Render/DisplayMode.h"
 #include "ClientEngine/Render/Renderer.h"
-#include "ClientEngine/Render/RendererHooks.h"
 #include "ClientEngine/View/RenderView.h"
-#include "Core/Base/QvThread.h"
-#include "Core/IO/QvFileSystem.h"
-#include "support/GLTest.h"
 #include "support/BackEndTest.h"
+#include "support/FontFiles.h"
 #include "support/ParticleRenderKit.h"
 #include "support/ParticleTestKit.h"
-#include "support/TempDir.h"
 
 using namespace nsQV;
 
 namespace {
 
-class ParticleThreadTest : public GLStateTest {
- protected:
-  void TearDown() override {
-    Renderer::DestoryRenderer();
-    g_RendererHooks.MakeRenderContextCurrent = nullptr;
-    g_RendererHooks.ReleaseRenderContext = nullptr;
-    QvFileSystem::SetShaderPath(nullptr);
-    QvFileSystem::SetResourcePath("");
-    m_pView->MakeCurrent();
-    m_pView->BindDrawable();
-    GLStateTest::TearDown();
-  }
-
-  qvtest::TempDir m_dir;
-};
+// The font fixture starts the renderer the way the shell does; the particles add their content.
+using ParticleThreadTest = FontRendererTest;
 
 TEST_F(ParticleThreadTest, SpritesQueuedInTheRingAreDrawnOnTheRenderingThread) {
-  g_nMainThreadID = OS_GetCurrentThreadID();
-  QvFileSystem::SetResourcePath(m_dir.Path().c_str());
   qvtest::WriteParticleContent(m_dir);
-  QvFileSystem::SetShaderPath("Shaders/GLES/");
-  g_RendererHooks.MakeRenderContextCurrent = [] { qvtest::GetGLView()->MakeCurrent(); };
-  g_RendererHooks.ReleaseRenderContext = [] { qvtest::GetGLView()->ClearCurrent(); };
-  Renderer::CreateRenderer();
-  DisplayMode mode;
-  mode.nWidth = qvtest::kGLViewWidth;
-  mode.nHeight = qvtest::kGLViewHeight;
-  mode.bMultiRendering = true;
-  testing::internal::CaptureStdout();
-  ASSERT_TRUE(Renderer::Init(mode));
-  testing::internal::GetCapturedStdout();
+  StartRenderer(true);
   ASSERT_NE(g_nRenderingThreadID, g_nMainThreadID);
   RenderView* pView = Renderer::GetDefaultRenderView();
   ASSERT_NE(pView, nullptr);
