@@ -60,6 +60,17 @@ void Shader::AttachState(QvRasterizerState* pState) { Replace(m_pRasterizerState
 
 void Shader::AttachState(QvDepthStencilState* pState) { Replace(m_pDepthStencilState, pState); }
 
+void Shader::AttachOverlayStates(bool bCullFace) {
+  SDepthStencilDesc depth;
+  depth.DepthEnable = false;
+  depth.DepthWriteMask = false;
+  AttachState(CreateState(depth));
+  SRasterizerDesc rasterizer;
+  rasterizer.CullFace = bCullFace;
+  rasterizer.FrontCounterClockwise = false;
+  AttachState(CreateState(rasterizer));
+}
+
 TextureState* Shader::FindTextureState(const char* szName) {
   const int nIndex = GetTextureIndex(szName);
   return nIndex >= 0 ? m_vTextureStates[size_t(nIndex)].get() : nullptr;

@@ -30,6 +30,8 @@ class Shader : public QvRefObject {
   void AttachState(QvBlendState* pState);
   void AttachState(QvRasterizerState* pState);
   void AttachState(QvDepthStencilState* pState);
+  // Drawn over the scene: no depth test or writes, clockwise front faces, culled when asked.
+  void AttachOverlayStates(bool bCullFace);
   int TextureStatesCount() const { return int(m_vTextureStates.size()); }
   int SamplerStatesCount() const { return int(m_vSamplerStates.size()); }
   int GetTextureIndex(const char* szName) const;  // -1 for none

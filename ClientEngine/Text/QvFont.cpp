@@ -177,14 +177,7 @@ bool QvFont::Init() {
     SSamplerDesc sampler;
     sampler.Filter = FILTER_MIN_MAG_MIP_POINT;
     g_pFontShader->BindSampler("FontSampler", sampler);
-    SDepthStencilDesc depth;
-    depth.DepthEnable = false;
-    depth.DepthWriteMask = false;
-    g_pFontShader->AttachState(CreateState(depth));
-    SRasterizerDesc rasterizer;
-    rasterizer.CullFace = true;
-    rasterizer.FrontCounterClockwise = false;
-    g_pFontShader->AttachState(CreateState(rasterizer));
+    g_pFontShader->AttachOverlayStates(true);
     g_nFontTextureIdx = g_pFontShader->GetTextureIndex("FontSampler");
   }
   return true;

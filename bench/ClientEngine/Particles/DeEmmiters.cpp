@@ -8,32 +8,17 @@
 
 #include "ClientEngine/Particles/DeEmmiters.h"
 #include "ClientEngine/Particles/ParticleModule.h"
+#include "bench/support/ParticleBenchOwner.h"
 #include "bench/support/QvBenchPairs.h"
 
 using namespace nsQV;
+using qvbench::BenchOwner;
+using qvbench::Constant;
 
 namespace {
 
 constexpr uint32_t kParticles = 10000;
 constexpr float kDt = 1e-4f;  // short enough that no particle dies while timing
-
-// An owner with nothing to place or fade; modules are the bench's own.
-class BenchOwner : public ParticleEmmiterOwner {
- public:
-  const QuatTransform& GetWorldTransform() const override { return m_World; }
-  bool AutoLodIsEnabled() const override { return false; }
-  float DistanceCameraSquare() const override { return 0.0f; }
-  float GetLodRangeMinSquare() const override { return 0.0f; }
-  float GetLodRangeMaxSquare() const override { return 1.0f; }
-  float GetInvertLodRange() const override { return 1.0f; }
-  float GetFadeFactor() const override { return 1.0f; }
-  DeParticleModuleBase* GetModule(uint32_t) const override { return nullptr; }
-  DeParticleModuleBase* CreateModule(DeParticleModuleBase*) override { return nullptr; }
-  void DestroyModule(DeParticleModuleBase* module) override { delete module; }
-
- private:
-  QuatTransform m_World;
-};
 
 // The curves both sides evaluate: three keys over a 10 s life.
 constexpr float kTimes[3] = {0.0f, 5.0f, 10.0f};
@@ -47,12 +32,6 @@ Distribution<T>* Curve(const T* values) {
   auto* curve = new DeDistributionConstCurve<T>("Curve");
   for (int i = 0; i < 3; ++i) curve->AddKey(kTimes[i], values[i]);
   return curve;
-}
-
-Distribution<float>* Constant(float v) {
-  auto* distri = new DeDistributionConstFloat("Const");
-  distri->m_Value = distri->m_Max = distri->m_Min = v;
-  return distri;
 }
 
 struct Fixture {

@@ -27,22 +27,29 @@ using SampleShaders = BackEndTest;
 TEST_F(SampleShaders, EveryPairBuildsWithTheEnginesNames) {
   QvFileSystem::SetShaderPath(SampleShaderFolder().c_str());
   struct SCase {
-    const char* szName;
+    const char* szFS;
+    const char* szVS;
     std::vector<std::pair<const char*, EVertexElementUsage>> vAttributes;
     std::vector<EParamSemantic> vSemantics;
+    const char* szTexture;
   } const kCases[] = {
-      {"Unlit", {{"Position", DU_POSITION}, {"UV", DU_TEXCOORD}}, {WORLD_VIEW_PROJ_MATRIX}},
-      {"Lit", {{"Position", DU_POSITION}, {"Normal", DU_NORMAL}, {"UV", DU_TEXCOORD}},
-       {WORLD_VIEW_PROJ_MATRIX, WORLD_MATRIX_ROTATE, LIGHT_DIR, LIGHT_COLOR, LIGHT_INTENSITY}},
-      {"Skin",
+      {"Unlit.fsh", "Unlit.vsh", {{"Position", DU_POSITION}, {"UV", DU_TEXCOORD}}, {WORLD_VIEW_PROJ_MATRIX}, "DiffuseMap"},
+      {"Lit.fsh", "Lit.vsh", {{"Position", DU_POSITION}, {"Normal", DU_NORMAL}, {"UV", DU_TEXCOORD}},
+       {WORLD_VIEW_PROJ_MATRIX, WORLD_MATRIX_ROTATE, LIGHT_DIR, LIGHT_COLOR, LIGHT_INTENSITY}, "DiffuseMap"},
+      {"VertexColor.fsh", "ParticleSprite.vsh",
+       {{"Position", DU_POSITION}, {"Normal", DU_NORMAL}, {"Tangent", DU_TANGENT}, {"BlendWeight", DU_BLENDWEIGHT},
+        {"Color", DU_COLOR}, {"UV", DU_TEXCOORD}},
+       {VIEW_PROJ_MATRIX, CAMERA_RIGHT, CAMERA_UP, PARTICLE_SCREEN_ALIGN_TYPE}, "sBaseTex"},
+      {"VertexColor.fsh", "ParticleTail.vsh", {{"Position", DU_POSITION}, {"Color", DU_COLOR}, {"UV", DU_TEXCOORD}},
+       {VIEW_PROJ_MATRIX}, "sBaseTex"},
+      {"Skin.fsh", "Skin.vsh",
        {{"Position", DU_POSITION}, {"UV", DU_TEXCOORD}, {"BlendWeight", DU_BLENDWEIGHT},
         {"BlendIndices", DU_BLENDINDICES}},
-       {VIEW_PROJ_MATRIX, BONE_MATRICES}},
+       {VIEW_PROJ_MATRIX, BONE_MATRICES}, "DiffuseMap"},
   };
   for (const SCase& c : kCases) {
-    SCOPED_TRACE(c.szName);
-    const std::string strFS = std::string(c.szName) + ".fsh", strVS = std::string(c.szName) + ".vsh";
-    QvShaderResource* pResource = QvShaderResource::LoadShaderResource(strFS.c_str(), strVS.c_str());
+    SCOPED_TRACE(c.szVS);
+    QvShaderResource* pResource = QvShaderResource::LoadShaderResource(c.szFS, c.szVS);
     ASSERT_NE(pResource, nullptr);
     for (const auto& attribute : c.vAttributes) {
       EXPECT_TRUE(pResource->HasVertexElement(attribute.second)) << attribute.first;
@@ -52,7 +59,7 @@ TEST_F(SampleShaders, EveryPairBuildsWithTheEnginesNames) {
     for (EParamSemantic eSemantic : c.vSemantics)
       EXPECT_GE(parameters.GetParameterIndex(ParametersName[eSemantic]), 0) << ParametersName[eSemantic];
     ASSERT_EQ(pResource->TextureStatesCount(), 1);
-    EXPECT_EQ(std::string(pResource->GetTextureStateInfo(0)->m_TextureName.GetString()), "DiffuseMap");
+    EXPECT_EQ(std::string(pResource->GetTextureStateInfo(0)->m_TextureName.GetString()), c.szTexture);
   }
   QvShaderResource::ReleaseAllShaderResource();
   QvFileSystem::SetShaderPath(nullptr);
