@@ -14,6 +14,7 @@ void DeclareQvClientEngineMeshes(QvCoreDecl& d);     // vertex layouts, meshes, 
 void DeclareQvClientEngineViews(QvCoreDecl& d);      // render views, draw batches, lights
 void DeclareQvClientEngineCameras(QvCoreDecl& d);    // cameras, render targets, frame buffers
 void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph caches
+void DeclareQvClientEngineEffects(QvCoreDecl& d);    // debug lines
 
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);

@@ -16,6 +16,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineViews(d);
     DeclareQvClientEngineCameras(d);
     DeclareQvClientEngineFonts(d);
+    DeclareQvClientEngineEffects(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);
