@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "ClientEngine/Mesh/MeshHooks.h"
 #include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/View/RenderView.h"
+#include "support/SampleShaders.h"
 #include "support/StartedRenderer.h"
 
 using namespace nsQV;
@@ -24,20 +23,11 @@ using qvtest::RGBA;
 
 namespace {
 
-std::string SampleShader(const char* szName) {
-  std::string strFile = __FILE__;
-  std::ifstream in(strFile.substr(0, strFile.rfind("/tests/")) + "/samples/RunGame/Shaders/GLES/" + szName);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class DrawUtilityTest : public StartedRendererTest {
  protected:
   void SetUp() override {
     StartedRendererTest::SetUp();
-    for (const char* szName : {"Line.fsh", "Line.vsh", "2DLine.vsh"})
-      m_dir.WriteFile(std::string("Shaders/GLES/") + szName, SampleShader(szName));
+    qvtest::InstallSampleShaders(m_dir, {"Line.fsh", "Line.vsh", "2DLine.vsh"});
   }
   void TearDown() override {
     DrawUtility::Unit();
