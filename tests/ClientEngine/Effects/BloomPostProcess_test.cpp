@@ -152,3 +152,27 @@ TEST_F(BloomTest, MissingShadersLeaveTheViewWithoutBloom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sizes follow the scene target (one of its own: the pool would round it), and the pool
+// rounds the bloom targets up.
+TEST_F(BloomTest, AFrameBufferOf1024By768GivesBloomTargetsOf128By96) {
+  FrameBuffer* pFB = new FrameBuffer();
+  QvRenderTarget* pColor = new QvRenderTarget(1);
+  ASSERT_TRUE(pColor->Create(1024, 768, DEFMT_A8R8G8B8, RT_RENDERTARGET, true));
+  pFB->AttachRenderTarget(pColor, nullptr);
+  pColor->Release();
+  m_pView->AttachFrameBuffer(pFB);
+  m_pView->EnableBloom(true);
+  Frame(false);
+  EXPECT_EQ(DownsampledSizeX, 128);
+  EXPECT_EQ(DownsampledSizeY, 96);
+  QvRenderTarget* pBloom = Renderer::RequireRenderTarget(128, 96, DEFMT_A8R8G8B8, RT_RENDERTARGET, true);
+  ASSERT_NE(pBloom, nullptr);
+  EXPECT_EQ(pBloom->m_width, 128);
+  EXPECT_EQ(pBloom->m_height, 128);
+  Renderer::RecycleRenderTarget(pBloom);
+}
+
+}  // namespace
