@@ -26,20 +26,6 @@ Vec4 avBlurSampleWeightsH[16];
 
 namespace {
 
-const bool s_bHooked = [] {
-  g_RendererHooks.CreateBloomPostProcess = []() -> PostProcess* {
-    BloomPostProcess* pPass = new BloomPostProcess();
-    if (pPass->Init()) return pPass;
-    delete pPass;
-    return nullptr;
-  };
-  g_RendererHooks.EnableBloomBlur = [](PostProcess* pPass, bool bEnable) {
-    static_cast<BloomPostProcess*>(pPass)->EnableBlur(bEnable);
-  };
-  g_RendererHooks.DestroyBloomPostProcess = [](PostProcess* pPass) { delete static_cast<BloomPostProcess*>(pPass); };
-  return true;
-}();
-
 float Gaussian(float x, float deviation) {
   return std::exp(-(x * x) / (2.0f * deviation * deviation)) / std::sqrt(6.2831855f * deviation * deviation);
 }
@@ -57,6 +43,19 @@ void DrawPass(Shader* pShader) {
 }
 
 }  // namespace
+
+void InstallBloomPostProcessHooks() {
+  g_RendererHooks.CreateBloomPostProcess = []() -> PostProcess* {
+    BloomPostProcess* pPass = new BloomPostProcess();
+    if (pPass->Init()) return pPass;
+    delete pPass;
+    return nullptr;
+  };
+  g_RendererHooks.EnableBloomBlur = [](PostProcess* pPass, bool bEnable) {
+    static_cast<BloomPostProcess*>(pPass)->EnableBlur(bEnable);
+  };
+  g_RendererHooks.DestroyBloomPostProcess = [](PostProcess* pPass) { delete static_cast<BloomPostProcess*>(pPass); };
+}
 
 void GetSampleOffsets_DownScale3x3(int width, int height, Vec2* offsets) {
   const float tu = 1.0f / float(width);

@@ -24,6 +24,10 @@ extern Vec2 avBlurSampleOffsetsH[16];  // vertical taps
 extern Vec4 avBlurSampleWeightsV[16];
 extern Vec4 avBlurSampleWeightsH[16];
 
+// Fills the renderer's bloom hooks; called with the debug lines' hooks (DrawUtility.cpp), which
+// every program with the script module links.
+void InstallBloomPostProcessHooks();
+
 // Offsets of the 3x3 taps of one whole texel of a width x height texture, rows top to bottom.
 void GetSampleOffsets_DownScale3x3(int width, int height, Vec2* offsets);
 // Fifteen Gaussian taps: the centre, then seven on each side; offsets[15] and weights[15] are

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ClientEngine/Effects/BloomPostProcess.h"
 #include "ClientEngine/Material/Shader.h"
 #include "ClientEngine/Mesh/InputLayout.h"
 #include "ClientEngine/Mesh/Mesh.h"
@@ -37,6 +38,8 @@ const bool s_bHooked = [] {
   g_RendererHooks.UnitDrawUtility = &DrawUtility::Unit;
   g_RendererHooks.Is2DLineShader = &DrawUtility::Is2DLineShader;
   g_MeshHooks.DrawBounds = [](const QvBounds& bounds) { DrawUtility::DrawBounds(bounds); };
+  // Filled here so that a program linking the debug lines has bloom too.
+  InstallBloomPostProcessHooks();
   return true;
 }();
 
