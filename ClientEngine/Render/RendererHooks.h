@@ -12,6 +12,7 @@
 
 namespace nsQV {
 
+class PostProcess;
 class RenderView;
 class Shader;
 
@@ -44,6 +45,11 @@ struct SRendererHooks {
   void (*UnitDrawUtility)() = nullptr;
   // Whether a lines batch of that shader goes to a view's 2D line list.
   bool (*Is2DLineShader)(Shader* pShader) = nullptr;
+  // Bloom: ClientEngine/Effects/BloomPostProcess.cpp. Create gives a pass ready to render, or
+  // null when its shaders cannot be made.
+  PostProcess* (*CreateBloomPostProcess)() = nullptr;
+  void (*EnableBloomBlur)(PostProcess* pPass, bool bEnable) = nullptr;
+  void (*DestroyBloomPostProcess)(PostProcess* pPass) = nullptr;
   // Fonts and text: ClientEngine/Text/QvFont.cpp.
   void (*InitFonts)() = nullptr;
   void (*UnitFonts)() = nullptr;

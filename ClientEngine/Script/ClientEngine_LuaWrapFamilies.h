@@ -15,6 +15,7 @@ void DeclareQvClientEngineViews(QvCoreDecl& d);      // render views, draw batch
 void DeclareQvClientEngineCameras(QvCoreDecl& d);    // cameras, render targets, frame buffers
 void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph caches
 void DeclareQvClientEngineSkins(QvCoreDecl& d);      // skeletons, skin meshes, skin-animation components
+void DeclareQvClientEngineEffects(QvCoreDecl& d);    // debug lines
 
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);

@@ -17,6 +17,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineCameras(d);
     DeclareQvClientEngineFonts(d);
     DeclareQvClientEngineSkins(d);
+    DeclareQvClientEngineEffects(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);

@@ -36,6 +36,7 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
   d.Class<RenderView>("RenderView")
       .Ctor<RenderViewID, void*, int, int>()
       .Method("GetRenderViewID", &RV::GetRenderViewID)
+      .Method("EnableBloom", &RV::EnableBloom)
       .Method("SetClearColor", &RV::SetClearColor)
       .Method("SetClearDepth", &RV::SetClearDepth)
       .Method("SetClearStencil", &RV::SetClearStencil)

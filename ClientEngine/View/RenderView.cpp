@@ -11,6 +11,7 @@
 #include "ClientEngine/Render/ShaderParameters.h"
 #include "ClientEngine/View/Camera.h"
 #include "ClientEngine/View/FrameBuffer.h"
+#include "ClientEngine/View/PostProcess.h"
 #include "Core/Base/QvLog.h"
 
 namespace nsQV {
@@ -77,6 +78,16 @@ class CommiteLightData final : public TRenderCommand<CommiteLightData> {
   Color m_Color;
 };
 
+class CommitePostProcess final : public TRenderCommand<CommitePostProcess> {
+ public:
+  CommitePostProcess(RenderView* pView, PostProcess* pPass) : m_pView(pView), m_pPass(pPass) {}
+  void Execute() { m_pView->SetPostProcess(m_pPass); }
+
+ private:
+  RenderView* m_pView;
+  PostProcess* m_pPass;
+};
+
 class CommiteDrawBatch final : public TRenderCommand<CommiteDrawBatch> {
  public:
   CommiteDrawBatch(const DrawBatchData& data, RenderView* pView, Shader* pShader)
@@ -126,8 +137,20 @@ RenderView::RenderView(RenderViewID id, void* hWnd, int nWidth, int nHeight)
       m_nHeight(nHeight) {}
 
 RenderView::~RenderView() {
+  if (m_pMainPostProcess) CallRendererHook(g_RendererHooks.DestroyBloomPostProcess, m_pMainPostProcess);
   if (m_pFrameBuffer) m_pFrameBuffer->Release();
   if (m_hDevice != 0) RI_DestoryDeviceHandle();
+}
+
+void RenderView::EnableBloom(bool bEnable) {
+  QV_CHECK_MAIN_THREAD();
+  if (m_pMainPostProcess) {
+    CallRendererHook(g_RendererHooks.EnableBloomBlur, m_pMainPostProcess, bEnable);
+    return;
+  }
+  if (!bEnable || !g_RendererHooks.CreateBloomPostProcess) return;
+  m_pMainPostProcess = g_RendererHooks.CreateBloomPostProcess();
+  if (m_pMainPostProcess) EnqueueRenderCommand<CommitePostProcess>(this, m_pMainPostProcess);
 }
 
 void RenderView::AttachFrameBuffer(FrameBuffer* pFrameBuffer) {
@@ -388,6 +411,7 @@ void RenderView::Render() {
     // What follows draws into the frame buffer bound before, over the view's own viewport.
     RI_SetViewPort(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
   }
+  if (m_pPostProcess) m_pPostProcess->Render();
   RenderFontDrawBatches();
   Render2DLineDrawBatches();
   RI_End();

@@ -22,6 +22,7 @@ class FrameBuffer;
 class FontDrawBatch;
 class Mesh;
 class MeshGroup;
+class PostProcess;
 class Shader;
 class SkinAnimComponent;
 
@@ -52,6 +53,9 @@ class RenderView {
   RenderView& operator=(const RenderView&) = delete;
 
   RenderViewID GetRenderViewID() const { return m_nViewID; }
+  // Main thread. The first true gives the view a bloom pass over its frame buffer's scene; later
+  // calls only switch the pass's blur, so false keeps the bright pass and the composite.
+  void EnableBloom(bool bEnable);
   void SetClearColor(const Color& color) { m_ClearColor = color; }
   void SetClearDepth(float fDepth) { m_fClearDepth = fDepth; }
   void SetClearStencil(int nStencil) { m_nClearStencil = nStencil; }
@@ -109,6 +113,8 @@ class RenderView {
   void Render2DLineDrawBatches();
   // Everything collected for a frame that is not rendered is dropped.
   void DiscardFrame();
+  // Written by the bloom command.
+  void SetPostProcess(PostProcess* pPass) { m_pPostProcess = pPass; }
   // Written by the camera command.
   void SetCameraData(const Vec3& vEyePos, const Matrix4& matViewProj, const Matrix4& matView,
                      const Matrix4& matProj);
@@ -154,6 +160,8 @@ class RenderView {
   SShaderList m_FontShaders;
   SShaderList m_2DLineShaders;
   QvTArray<TranslucentDrawBatch> m_TranslucentDrawBatches;
+  PostProcess* m_pPostProcess = nullptr;        // render side
+  PostProcess* m_pMainPostProcess = nullptr;    // main thread: the pass made for this view
 };
 
 }  // namespace nsQV

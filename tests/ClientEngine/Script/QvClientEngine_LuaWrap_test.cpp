@@ -1,6 +1,6 @@
 // The QvClientEngine module beside QvCore in a started object system: the resource database and
 // textures, cameras, render targets and frame buffers driven from Lua on the GL view, the
-// constants, and what scripts own.
+// constants, debug lines, and what scripts own.
 #include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
 
 #include <GLES2/gl2.h>
@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ClientEngine/Effects/DrawUtility.h"
 #include "Core/IO/QvFileSystem.h"
 #include "Core/QvObjectSystem.h"
 #include "support/GLState.h"
@@ -193,6 +194,29 @@ TEST_F(QvClientEngineModule, ScriptsMakeTargetsAndFrameBuffers) {
   Eval("made = nil; fb = nil; rt = nil; collectgarbage()");
   EXPECT_EQ(pMade->GetRefCount(), 0) << "still alive";
   pMade->Release();
+}
+
+TEST_F(QvClientEngineModule, ScriptsCollectDebugLines) {
+  // Dropped while disabled.
+  LuaEval(L, "E.DrawUtility_Init(); E.DrawUtility_DrawLine(C.Vec3(0, 0, 0), C.Vec3(1, 1, 1), 255, 255)");
+  EXPECT_EQ(g_nCurRenderLine, 0u);
+  // No line shaders in this folder: said, and the lines are collected all the same.
+  testing::internal::CaptureStdout();
+  LuaEval(L, "E.DrawUtility_Enable(true)");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(LuaEval(L, "E.DrawUtility_DrawLine(C.Vec3(0, 0, 0), C.Vec3(1, 1, 1), 255, 255)\n"
+                       "E.DrawUtility_DrawBox(C.Vec3(0, 0, 0), C.Vec3(1, 2, 3))\n"
+                       "E.DrawUtility_DrawCircle(C.Vec3(0, 0, 0), 1, 4)\n"
+                       "E.DrawUtility_DrawXYPlane()\n"
+                       "E.DrawUtility_Draw2DLine(C.Vec2(0, 0), C.Vec2(5, 5), 1, 2)\n"
+                       "return tostring(E.DrawUtility_Is2DLineShader(nil))"),
+            "false");
+  EXPECT_EQ(g_nCurRenderLine, 1u + 12u + 4u + 124u);
+  EXPECT_EQ(g_n2DCurRenderLine, 1u);
+  EXPECT_EQ(g_p2DVertexBuffer[1].color, 2u);
+  LuaEval(L, "E.DrawUtility_Unit()");
+  EXPECT_EQ(g_pVertexBuffer, nullptr);
+  EXPECT_FALSE(g_bEnable);
 }
 
 }  // namespace
