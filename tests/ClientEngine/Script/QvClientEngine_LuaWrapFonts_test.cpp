@@ -9,6 +9,7 @@
 #include "Core/Base/QvThread.h"
 #include "Core/QvObjectSystem.h"
 #include "support/FontFiles.h"
+#include "support/ClientModuleTest.h"
 #include "support/LuaTest.h"
 #include "support/TextureFiles.h"
 
@@ -16,12 +17,7 @@ using namespace nsQV;
 
 namespace {
 
-class ObjectSystemEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { InitObjectSystem(); }
-  void TearDown() override { UnitObjectSystem(); }
-};
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new ObjectSystemEnvironment);
+const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new qvtest::ObjectSystemEnvironment);
 
 class FontModule : public ResourceFolderTest {
  protected:

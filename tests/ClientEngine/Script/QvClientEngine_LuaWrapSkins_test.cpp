@@ -10,6 +10,7 @@
 #include "Core/Object/QvClass.h"
 #include "Core/QvObjectSystem.h"
 #include "Core/Script/QvLuaRuntime.h"
+#include "support/ClientModuleTest.h"
 #include "support/LuaTest.h"
 #include "support/SkinFiles.h"
 
@@ -17,31 +18,14 @@ using namespace nsQV;
 
 namespace {
 
-class ObjectSystemEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { InitObjectSystem(); }
-  void TearDown() override { UnitObjectSystem(); }
-};
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new ObjectSystemEnvironment);
+const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new qvtest::ObjectSystemEnvironment);
 
-class SkinModule : public SkinFolderTest {
+class SkinModule : public qvtest::ClientModuleTest<SkinFolderTest> {
  protected:
-  void SetUp() override {
-    SkinFolderTest::SetUp();
-    ASSERT_NE(g_pScriptEngine, nullptr);
-    L = g_pScriptEngine->Runtime();
-    const int nTop = lua_gettop(L);
-    EXPECT_EQ(luaopen_QvClientEngine(L), 1);
-    lua_settop(L, nTop);
-    Eval("E = QvClientEngine");
-  }
   void TearDown() override {
-    Eval("comp, mesh, bone = nil, nil, nil; collectgarbage()");
-    SkinFolderTest::TearDown();
+    Eval("comp, mesh, bone = nil, nil, nil");
+    ClientModuleTest::TearDown();
   }
-  std::string Eval(const std::string& code) { return LuaEval(L, code); }
-
-  lua_State* L = nullptr;
 };
 
 TEST_F(SkinModule, ScriptsLoadAttachAndBend) {

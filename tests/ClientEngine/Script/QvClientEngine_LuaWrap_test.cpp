@@ -12,6 +12,7 @@
 #include "Core/IO/QvFileSystem.h"
 #include "Core/QvObjectSystem.h"
 #include "support/GLState.h"
+#include "support/ClientModuleTest.h"
 #include "support/LuaTest.h"
 #include "support/TextureFiles.h"
 
@@ -19,33 +20,9 @@ using namespace nsQV;
 
 namespace {
 
-class ObjectSystemEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { InitObjectSystem(); }
-  void TearDown() override { UnitObjectSystem(); }
-};
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new ObjectSystemEnvironment);
+const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new qvtest::ObjectSystemEnvironment);
 
-class QvClientEngineModule : public ResourceFolderTest {
- protected:
-  void SetUp() override {
-    ResourceFolderTest::SetUp();
-    ASSERT_NE(g_pScriptEngine, nullptr);
-    L = g_pScriptEngine->Runtime();
-    const int nTop = lua_gettop(L);
-    EXPECT_EQ(luaopen_QvClientEngine(L), 1);
-    lua_settop(L, nTop);
-    Eval("E, C = QvClientEngine, QvCore");
-  }
-  void TearDown() override {
-    Eval("collectgarbage()");
-    ResourceFolderTest::TearDown();
-  }
-
-  std::string Eval(const std::string& code) { return LuaEval(L, code); }
-
-  lua_State* L = nullptr;
-};
+using QvClientEngineModule = qvtest::ClientModuleTest<ResourceFolderTest>;
 
 TEST_F(QvClientEngineModule, ConstantsHaveTheirValues) {
   struct SCase {

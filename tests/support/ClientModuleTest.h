@@ -1,0 +1,46 @@
+// Tests of the QvClientEngine module from Lua: the object system runs for the whole program, and
+// each test opens the module on its Lua state over a fixture Base of its choice (a resource
+// folder, a skin folder...). `Eval` runs a chunk and gives its result as text; the globals E and
+// C name the two modules.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
+#include "Core/QvObjectSystem.h"
+#include "Core/Script/QvScriptEngine.h"
+#include "support/LuaTest.h"
+
+namespace qvtest {
+
+class ObjectSystemEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { nsQV::InitObjectSystem(); }
+  void TearDown() override { nsQV::UnitObjectSystem(); }
+};
+
+template <class Base>
+class ClientModuleTest : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    ASSERT_NE(nsQV::g_pScriptEngine, nullptr);
+    L = nsQV::g_pScriptEngine->Runtime();
+    const int nTop = lua_gettop(L);
+    EXPECT_EQ(nsQV::luaopen_QvClientEngine(L), 1);
+    lua_settop(L, nTop);
+    Eval("E, C = QvClientEngine, QvCore");
+  }
+  void TearDown() override {
+    Eval("collectgarbage()");
+    Base::TearDown();
+  }
+
+  std::string Eval(const std::string& code) { return ::LuaEval(L, code); }
+
+  lua_State* L = nullptr;
+};
+
+}  // namespace qvtest
