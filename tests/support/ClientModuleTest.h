@@ -1,5 +1,5 @@
-// Tests of the QvClientEngine module from Lua: the object system runs for the whole program, and
-// each test opens the module on its Lua state over a fixture Base of its choice (a resource
+// Tests of the QvClientEngine module from Lua: the object system runs for the whole program
+// (QvCoreTest.h), and each test opens the module on its Lua state over a fixture Base of its choice (a resource
 // folder, a skin folder...). `Eval` runs a chunk and gives its result as text; the globals E and
 // C name the two modules.
 #pragma once
@@ -9,17 +9,11 @@
 #include <string>
 
 #include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
-#include "Core/QvObjectSystem.h"
 #include "Core/Script/QvScriptEngine.h"
 #include "support/LuaTest.h"
+#include "support/QvCoreTest.h"  // the object system, started once for the program
 
 namespace qvtest {
-
-class ObjectSystemEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { nsQV::InitObjectSystem(); }
-  void TearDown() override { nsQV::UnitObjectSystem(); }
-};
 
 template <class Base>
 class ClientModuleTest : public Base {

@@ -17,7 +17,6 @@ using namespace nsQV;
 
 namespace {
 
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new qvtest::ObjectSystemEnvironment);
 
 class FontModule : public ResourceFolderTest {
  protected:

@@ -18,7 +18,6 @@ using namespace nsQV;
 
 namespace {
 
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new qvtest::ObjectSystemEnvironment);
 
 class SkinModule : public qvtest::ClientModuleTest<SkinFolderTest> {
  protected:

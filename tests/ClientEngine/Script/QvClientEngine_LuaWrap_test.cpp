@@ -20,7 +20,6 @@ using namespace nsQV;
 
 namespace {
 
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new qvtest::ObjectSystemEnvironment);
 
 using QvClientEngineModule = qvtest::ClientModuleTest<ResourceFolderTest>;
 
