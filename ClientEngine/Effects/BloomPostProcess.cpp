@@ -183,9 +183,13 @@ void BloomPostProcess::Render() {
   m_pFrameBufferA->AttachRenderTarget(pA, nullptr);
   m_pFrameBufferB->AttachRenderTarget(pB, nullptr);
   RI_SetClearColor(Color(0, 0, 0, 1));
+  // The pool rounds the targets up to powers of two. Every pass samples its source over the whole
+  // texture, so each one also covers its whole target; the tap tables, in texture coordinates,
+  // keep their width in scene pixels.
+  const int nSmallX = pA->m_width, nSmallY = pA->m_height;
 
   m_pFrameBufferB->Apply();
-  RI_SetViewPort(0, 0, DownsampledSizeX, DownsampledSizeY);
+  RI_SetViewPort(0, 0, nSmallX, nSmallY);
   RI_Clear(CF_COLOR);
   m_pGatherShader->ApplyNoTextures();
   m_pGatherShader->CommitTextureToGPU(DownSceneColorIdx, pSceneTexture);
@@ -196,10 +200,8 @@ void BloomPostProcess::Render() {
   m_pFrameBufferB->Cancel();
 
   if (m_bBlur) {
-    // Cleared whole: the blur reads all of A, also what lies past the drawn part.
     m_pFrameBufferA->Apply();
-    RI_Clear(CF_COLOR);
-    RI_SetViewPort(0, 0, DownsampledSizeX, DownsampledSizeY);
+    RI_SetViewPort(0, 0, nSmallX, nSmallY);
     m_pFilterShader->ApplyNoTextures();
     m_pFilterShader->CommitTextureToGPU(BlurSceneColorIdx, pB->m_pTexture);
     m_pFilterShader->SetPSParameter(BlurSampleOffsetIdx, avBlurSampleOffsetsV, int(sizeof(avBlurSampleOffsetsV)));
@@ -208,7 +210,7 @@ void BloomPostProcess::Render() {
     m_pFrameBufferA->Cancel();
 
     m_pFrameBufferB->Apply();
-    RI_SetViewPort(0, 0, DownsampledSizeX, DownsampledSizeY);
+    RI_SetViewPort(0, 0, nSmallX, nSmallY);
     m_pFilterShader->ApplyNoTextures();
     m_pFilterShader->CommitTextureToGPU(BlurSceneColorIdx, pA->m_pTexture);
     m_pFilterShader->SetPSParameter(BlurSampleOffsetIdx, avBlurSampleOffsetsH, int(sizeof(avBlurSampleOffsetsH)));

@@ -10,6 +10,7 @@
 #include "ClientEngine/Mesh/MeshHooks.h"
 #include "ClientEngine/Render/RenderStates.h"
 #include "ClientEngine/Render/RendererHooks.h"
+#include "ClientEngine/Skin/SkinAnimComponent.h"
 #include "ClientEngine/View/RenderView.h"
 #include "Core/Base/QvLog.h"
 
@@ -164,6 +165,18 @@ void DrawUtility::DrawBounds(const QvBounds& bounds) {
   Vec3 p[8];
   bounds.GetAllPoints(p);
   for (const auto& e : kEdges) DrawLine(p[e[0]], p[e[1]], 0xff00, 0xff00);
+}
+
+void DrawUtility::DrawBounds(SkinAnimComponent* pComp) {
+  if (!pComp) return;
+  for (const SkinObject* p = pComp->GetSkinObjects(); p; p = p->m_pNext) DrawBounds(p->m_bounds);
+}
+
+void DrawUtility::DrawSkeleton(SkinAnimComponent* pComp) {
+  if (!pComp || pComp->GetBoneCount() < 2) return;
+  const Bone* pBones = pComp->GetBones();
+  for (uint16_t i = 1; i < pComp->GetBoneCount(); ++i)
+    DrawLine(pBones[i].worldTM.trans, pBones[i].pParent->worldTM.trans, 0xff00, 0xff00);
 }
 
 void DrawUtility::DrawFrame(const Matrix4& m, float length) {

@@ -16,6 +16,7 @@ class Mesh;
 class QvVBO;
 class RenderView;
 class Shader;
+class SkinAnimComponent;
 
 // One vertex of a line: position and colour, red in the low byte.
 struct SLineVertex {
@@ -58,6 +59,10 @@ class DrawUtility {
   static void DrawCircle(Vec3 center, float radius, int segments);
   static void DrawBox(Vec3 center, Vec3 extent);
   static void DrawBounds(const QvBounds& bounds);
+  // The world bounds of every mesh attached to the component, as of its last tick.
+  static void DrawBounds(SkinAnimComponent* pComp);
+  // A line from every bone after the first to its parent, at the bones' last world placement.
+  static void DrawSkeleton(SkinAnimComponent* pComp);
   static void DrawFrame(const Matrix4& m, float length);
   // Kind 0 normals, 1 tangents, 2 binormals; an element the mesh lacks draws nothing.
   static void DrawMeshInfo(int kind, Mesh* pMesh);

@@ -17,8 +17,12 @@ void DeclareQvClientEngineEffects(QvCoreDecl& d) {
       .Function("DrawUtility_UploadGPU", &DrawUtility::UploadGPU, "DrawUtility::UploadGPU")
       .Function("DrawUtility_DrawXYPlane", &DrawUtility::DrawXYPlane, "DrawUtility::DrawXYPlane")
       .Function("DrawUtility_DrawMeshInfo", &DrawUtility::DrawMeshInfo, "DrawUtility::DrawMeshInfo")
+      .Function("DrawUtility_DrawSkeleton", &DrawUtility::DrawSkeleton, "DrawUtility::DrawSkeleton")
       .Function("DrawUtility_DrawFrame", &DrawUtility::DrawFrame, "DrawUtility::DrawFrame")
-      .Function("DrawUtility_DrawBounds", &DrawUtility::DrawBounds, "DrawUtility::DrawBounds")
+      .Function("DrawUtility_DrawBounds", static_cast<void (*)(const QvBounds&)>(&DrawUtility::DrawBounds),
+                "DrawUtility::DrawBounds")
+      .Function("DrawUtility_DrawBounds", static_cast<void (*)(SkinAnimComponent*)>(&DrawUtility::DrawBounds),
+                "DrawUtility::DrawBounds")
       .Function("DrawUtility_DrawCircle", &DrawUtility::DrawCircle, "DrawUtility::DrawCircle")
       .Function("DrawUtility_DrawBox", &DrawUtility::DrawBox, "DrawUtility::DrawBox");
 }

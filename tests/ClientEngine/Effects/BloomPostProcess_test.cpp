@@ -86,6 +86,19 @@ class BloomTest : public StartedRendererTest {
     Renderer::IssueRendering();
     Renderer::WaitRenderComplete();
   }
+  // A frame buffer whose colour target is made outside the pool, at exactly the size.
+  bool AttachOwnSceneTarget(int width, int height) {
+    QvRenderTarget* pColor = new QvRenderTarget(1);
+    if (!pColor->Create(width, height, DEFMT_A8R8G8B8, RT_RENDERTARGET, true)) {
+      pColor->Release();
+      return false;
+    }
+    FrameBuffer* pFB = new FrameBuffer();
+    pFB->AttachRenderTarget(pColor, nullptr);
+    pColor->Release();
+    m_pView->AttachFrameBuffer(pFB);
+    return true;
+  }
   RenderView* m_pView = nullptr;
 };
 
@@ -158,12 +171,7 @@ namespace {
 // The sizes follow the scene target (one of its own: the pool would round it), and the pool
 // rounds the bloom targets up.
 TEST_F(BloomTest, AFrameBufferOf1024By768GivesBloomTargetsOf128By96) {
-  FrameBuffer* pFB = new FrameBuffer();
-  QvRenderTarget* pColor = new QvRenderTarget(1);
-  ASSERT_TRUE(pColor->Create(1024, 768, DEFMT_A8R8G8B8, RT_RENDERTARGET, true));
-  pFB->AttachRenderTarget(pColor, nullptr);
-  pColor->Release();
-  m_pView->AttachFrameBuffer(pFB);
+  ASSERT_TRUE(AttachOwnSceneTarget(1024, 768));
   m_pView->EnableBloom(true);
   Frame(false);
   EXPECT_EQ(DownsampledSizeX, 128);
@@ -173,6 +181,27 @@ TEST_F(BloomTest, AFrameBufferOf1024By768GivesBloomTargetsOf128By96) {
   EXPECT_EQ(pBloom->m_width, 128);
   EXPECT_EQ(pBloom->m_height, 128);
   Renderer::RecycleRenderTarget(pBloom);
+}
+
+// A 1280 x 720 scene of its own gives 160 x 90 bloom targets, which the pool rounds to 256 x 128:
+// the glow must still land around the bright square (scene pixels 72..87 by 52..67).
+TEST_F(BloomTest, TheGlowFollowsTheSceneWhenThePoolRoundsTheBloomTargets) {
+  ASSERT_TRUE(AttachOwnSceneTarget(1280, 720));
+  m_pView->SetViewport(0, 0, 1280, 720);
+  m_pView->EnableBloom(true);
+  for (int r = 52; r < 68; ++r) {
+    const float y = (float(r) + 0.5f) / 360.0f - 1.0f;
+    DrawUtility::DrawLine(Vec3(72.0f / 640 - 1, y, 0), Vec3(88.0f / 640 - 1, y, 0), 0xffffffff, 0xffffffff);
+  }
+  Frame(false);
+  EXPECT_EQ(DownsampledSizeX, 160);
+  EXPECT_EQ(DownsampledSizeY, 90);
+  EXPECT_EQ(ReadPixel(80, 60), (RGBA{255, 255, 255, 255}));
+  const RGBA near = ReadPixel(94, 60), mid = ReadPixel(110, 60), above = ReadPixel(80, 76);
+  EXPECT_GT(near.r, mid.r);
+  EXPECT_GT(mid.r, 0);
+  EXPECT_EQ(near.r, near.g);
+  EXPECT_GT(above.r, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Debug lines: the shapes' segments and the list limits on the CPU, then 3D and 2D lines drawn
-// through the sample line shaders with the renderer started on the GL view.
+// through the sample line shaders with the renderer started on the GL view; the skeleton and
+// bounds of a skinned bar.
 #include "ClientEngine/Effects/DrawUtility.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,11 @@
 
 #include "ClientEngine/Mesh/MeshHooks.h"
 #include "ClientEngine/Render/Renderer.h"
+#include "ClientEngine/Resource/ResourceDatabase.h"
 #include "ClientEngine/View/RenderView.h"
+#include "Core/Object/QvComponent.h"
 #include "support/SampleShaders.h"
+#include "support/SkinFiles.h"
 #include "support/StartedRenderer.h"
 
 using namespace nsQV;
@@ -22,6 +26,16 @@ using qvtest::ReadPixel;
 using qvtest::RGBA;
 
 namespace {
+
+// The 3D lines collected, as (first end, second end).
+std::vector<std::pair<Vec3, Vec3>> Lines() {
+  std::vector<std::pair<Vec3, Vec3>> v;
+  for (unsigned i = 0; i < g_nCurRenderLine; ++i) {
+    const SLineVertex* p = g_pVertexBuffer + 2 * i;
+    v.emplace_back(Vec3(p[0].x, p[0].y, p[0].z), Vec3(p[1].x, p[1].y, p[1].z));
+  }
+  return v;
+}
 
 class DrawUtilityTest : public StartedRendererTest {
  protected:
@@ -36,15 +50,6 @@ class DrawUtilityTest : public StartedRendererTest {
   static void Frame() {
     Renderer::IssueRendering();
     Renderer::WaitRenderComplete();
-  }
-  // The 3D lines collected, as (first end, second end, colour of the first end).
-  static std::vector<std::pair<Vec3, Vec3>> Lines() {
-    std::vector<std::pair<Vec3, Vec3>> v;
-    for (unsigned i = 0; i < g_nCurRenderLine; ++i) {
-      const SLineVertex* p = g_pVertexBuffer + 2 * i;
-      v.emplace_back(Vec3(p[0].x, p[0].y, p[0].z), Vec3(p[1].x, p[1].y, p[1].z));
-    }
-    return v;
   }
 };
 
@@ -183,6 +188,71 @@ TEST_F(DrawUtilityTest, LinesLightTheirPixelsIn3DAnd2D) {
   Frame();
   EXPECT_EQ(ReadPixel(80, 60), (RGBA{0, 0, 0, 0}));
   EXPECT_EQ(ReadPixel(80, 89), (RGBA{0, 0, 255, 255}));
+}
+
+// The generated two-bone bar on a skin-animation component placed at (0, 2, 0).
+class DrawUtilitySkinTest : public SkinFolderTest {
+ protected:
+  void SetUp() override {
+    SkinFolderTest::SetUp();
+    qvtest::InstallSampleShaders(m_dir, {"Line.fsh", "Line.vsh", "2DLine.vsh"});
+    WriteMaterial("Bar.mat", "Solid");
+    m_pComp = NewSkinAnimComponent();
+    m_pComp->m_tmLocal.Translation(0, 2, 0);
+    DrawUtility::Enable(true);
+  }
+  void TearDown() override {
+    DestroyObject(m_pComp);
+    DrawUtility::Unit();
+    SkinFolderTest::TearDown();
+  }
+  SkinMesh* LoadBar(const char* szID) { return LoadSkinBar(szID, ResourceDatabase::LoadMaterial("Bar.mat"), false); }
+
+  SkinAnimComponent* m_pComp = nullptr;
+};
+
+TEST_F(DrawUtilitySkinTest, TheSkeletonJoinsEachBoneToItsParent) {
+  DrawUtility::DrawSkeleton(m_pComp);
+  DrawUtility::DrawSkeleton(nullptr);
+  EXPECT_EQ(g_nCurRenderLine, 0u) << "no bones, no lines";
+
+  m_pComp->AttachSkinMesh(LoadBar("Bar.skin"));
+  ASSERT_EQ(m_pComp->GetBoneCount(), 2u);
+  // Root turned 90 degrees about z: Tip, one unit along Root's x, sits one unit above it.
+  m_pComp->GetBone("Root")->localTM.rotate = Quat(0, 0, 0.70710678f, 0.70710678f);
+  m_pComp->Tick();
+  DrawUtility::DrawSkeleton(m_pComp);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const Vec3 tip = lines[0].first, root = lines[0].second;
+  EXPECT_EQ(root, Vec3(-1, 2, 0));
+  EXPECT_NEAR(tip.x, -1.0f, 1e-6);
+  EXPECT_NEAR(tip.y, 3.0f, 1e-6);
+  EXPECT_NEAR(tip.z, 0.0f, 1e-6);
+  EXPECT_EQ(g_pVertexBuffer[0].color, 0xff00u);
+  EXPECT_EQ(g_pVertexBuffer[1].color, 0xff00u);
+}
+
+TEST_F(DrawUtilitySkinTest, TheBoundsAreEveryAttachedMeshsWorldBox) {
+  DrawUtility::DrawBounds(static_cast<SkinAnimComponent*>(nullptr));
+  m_pComp->AttachSkinMesh(LoadBar("Bar.skin"));
+  m_pComp->AttachSkinMesh(LoadBar("Other.skin"));
+  m_pComp->Tick();
+  DrawUtility::DrawBounds(m_pComp);
+  ASSERT_EQ(g_nCurRenderLine, 24u);
+  const auto lines = Lines();
+  g_nCurRenderLine = 0;
+  // The bar's box (-1, -0.1, 0)..(1, 0.1, 0) moved by the component's placement, once per mesh.
+  DrawUtility::DrawBounds(QvBounds(Vec3(-1, 1.9f, 0), Vec3(1, 2.1f, 0)));
+  const auto box = Lines();
+  ASSERT_EQ(box.size(), 12u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto& want = box[i % 12];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR((&lines[i].first.x)[k], (&want.first.x)[k], 1e-6) << i;
+      EXPECT_NEAR((&lines[i].second.x)[k], (&want.second.x)[k], 1e-6) << i;
+    }
+  }
 }
 
 }  // namespace
