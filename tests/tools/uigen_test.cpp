@@ -10,31 +10,19 @@
 #include "ClientEngine/UI/UIList.h"
 #include "Core/Base/QvThread.h"
 #include "Core/IO/QvFileSystem.h"
-#include "support/TempDir.h"
+#include "support/UIFolderTest.h"
 
 using namespace nsQV;
 
 namespace {
 
-class UIGenTest : public testing::Test {
+class UIGenTest : public qvtest::UIFolderTest {
  protected:
-  void SetUp() override {
-    g_nMainThreadID = g_nRenderingThreadID = OS_GetCurrentThreadID();
-    QvFileSystem::SetResourcePath(m_dir.Path().c_str());
-    InitUISystem();
-  }
-  void TearDown() override {
-    UnitUISystem();
-    ResourceDatabase::ReleaseAllResources();
-    // Released elements wait for a later frame: these are those frames.
-    while (QvDeviceResource::HasPendingReleaseResource()) QvDeviceResource::ReleaseAllPreFramePendingResources();
-  }
   int Run(const std::string& strText, const char* szOut) {
     m_dir.WriteFile("in.txt", strText);
     const std::string strCommand = std::string(QV_UIGEN) + " " + (m_dir / "in.txt") + " " + (m_dir / szOut) + " 2>/dev/null";
     return std::system(strCommand.c_str());
   }
-  qvtest::TempDir m_dir;
 };
 
 TEST_F(UIGenTest, DescriptionBecomesTheLoadedTree) {

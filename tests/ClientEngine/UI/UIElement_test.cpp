@@ -13,26 +13,14 @@
 #include "Core/Base/QvThread.h"
 #include "Core/IO/QvFileSystem.h"
 #include "Core/IO/QvSerializer.h"
-#include "support/TempDir.h"
+#include "support/UIFolderTest.h"
 
 using namespace nsQV;
 
 namespace {
 
-class UIElementTest : public testing::Test {
+class UIElementTest : public qvtest::UIFolderTest {
  protected:
-  void SetUp() override {
-    g_nMainThreadID = g_nRenderingThreadID = OS_GetCurrentThreadID();
-    QvFileSystem::SetResourcePath(m_dir.Path().c_str());
-    InitUISystem();
-  }
-  void TearDown() override {
-    UnitUISystem();
-    ResourceDatabase::ReleaseAllResources();
-    // Released elements wait for a later frame: these are those frames.
-    while (QvDeviceResource::HasPendingReleaseResource()) QvDeviceResource::ReleaseAllPreFramePendingResources();
-  }
-
   static QvUIElement* Make(const char* szName, EUIElementType eType, Vec2 center, Vec2 size, int nLooks = 0) {
     QvUIElement* p = new QvUIElement();
     p->SetName(szName);
@@ -45,8 +33,6 @@ class UIElementTest : public testing::Test {
     p->SetSize(center, size);
     return p;
   }
-
-  qvtest::TempDir m_dir;
 };
 
 TEST_F(UIElementTest, LayoutPassPlacesAndMeasuresInPixels) {
