@@ -17,12 +17,6 @@ namespace {
 bool s_bObjectSystemUp = false;
 bool s_bStopPending = false;
 
-bool ScriptRunning() {
-  lua_State* L = g_pScriptEngine ? g_pScriptEngine->Runtime() : nullptr;
-  lua_Debug ar;
-  return L && lua_getstack(L, 0, &ar) != 0;
-}
-
 void StopNow() {
   s_bStopPending = false;
   s_bObjectSystemUp = false;
@@ -35,6 +29,12 @@ void StopNow() {
 }
 
 }  // namespace
+
+bool IsScriptRunning() {
+  lua_State* L = g_pScriptEngine ? g_pScriptEngine->Runtime() : nullptr;
+  lua_Debug ar;
+  return L && lua_getstack(L, 0, &ar) != 0;
+}
 
 void InitObjectSystem() {
   if (s_bObjectSystemUp) return;
@@ -57,7 +57,7 @@ void InitObjectSystem() {
 
 void UnitObjectSystem() {
   if (!s_bObjectSystemUp) return;
-  if (ScriptRunning()) {
+  if (IsScriptRunning()) {
     s_bStopPending = true;
     return;
   }
@@ -65,7 +65,7 @@ void UnitObjectSystem() {
 }
 
 void RunPendingObjectSystemStop() {
-  if (s_bStopPending && !ScriptRunning()) StopNow();
+  if (s_bStopPending && !IsScriptRunning()) StopNow();
 }
 
 bool IsObjectSystemStopPending() { return s_bStopPending; }

@@ -13,5 +13,7 @@ void UnitObjectSystem();
 // Runs a marked stop when no script is running; MainLoop calls it after its callback.
 void RunPendingObjectSystemStop();
 bool IsObjectSystemStopPending();
+// Whether a script function is running on the engine's Lua state (a stop must wait for it).
+bool IsScriptRunning();
 
 }  // namespace nsQV

@@ -1,10 +1,10 @@
 #include "Launcher/EngineEntry.h"
 
 #include "ClientEngine/Render/RenderInterface.h"
+#include "ClientEngine/Text/QvFont.h"
 #include "Core/App/QvMainLoop.h"
 #include "Core/Base/QvLog.h"
 #include "Core/IO/QvFileSystem.h"
-#include "Launcher/ClientEngineCalls.h"
 
 namespace nsQV {
 
@@ -23,12 +23,10 @@ class CoreEngineEntry final : public EngineEntry {
     RI_Clear(CF_COLOR | CF_DEPTH);
   }
 
-  void SetMainLoopCallback() override { nsQV::SetMainLoopCallback(GetClientEngineCalls().ClientMainLoop); }
-  bool InitClientEngine(const char* szInitSriptFile, DisplayMode& mode) override {
-    return GetClientEngineCalls().InitClientEngine(szInitSriptFile, mode);
-  }
+  void SetMainLoopCallback() override { nsQV::SetMainLoopCallback(&ClientMainLoop); }
+  bool InitClientEngine(SInitParam& param) override { return nsQV::InitClientEngine(param); }
   void MainLoop() override { nsQV::MainLoop(); }
-  void UnitClientEngine() override { GetClientEngineCalls().UnitClientEngine(); }
+  void UnitClientEngine() override { nsQV::UnitClientEngine(); }
 
   Vec2 GetMousePos() override { return MousePos; }
   void SetMousePos(const Vec2& pos) override { MousePos = pos; }
@@ -40,7 +38,7 @@ class CoreEngineEntry final : public EngineEntry {
   void WriteLog(const char* szCategory, const char* szMessage) override {
     nsQV::WriteLog(szCategory, "%s", szMessage);
   }
-  QvFont* LoadFont(const char* szName) override { return GetClientEngineCalls().LoadFont(szName); }
+  QvFont* LoadFont(const char* szName) override { return QvFont::LoadFont(TName(szName)); }
   void OnGameCenterEnable(bool bEnabled) override { nsQV::OnGameCenterEnable(bEnabled); }
 };
 

@@ -4,7 +4,7 @@
 // calls; GetEngineEntry is the engine itself.
 #pragma once
 
-#include "ClientEngine/Render/DisplayMode.h"
+#include "ClientEngine/QvClientEngine.h"
 #include "Core/App/QvInput.h"
 #include "Core/Math/QvVector.h"
 
@@ -30,7 +30,7 @@ class EngineEntry {
   virtual void SetMainLoopCallback() = 0;
   // InitClientEngine with the start-up script (a file under the resource folder) and the
   // renderer's start mode; its result is the renderer's.
-  virtual bool InitClientEngine(const char* szInitSriptFile, DisplayMode& mode) = 0;
+  virtual bool InitClientEngine(SInitParam& param) = 0;
   virtual void MainLoop() = 0;
   virtual void UnitClientEngine() = 0;
 
@@ -49,7 +49,7 @@ class EngineEntry {
   virtual void OnGameCenterEnable(bool bEnabled) = 0;
 };
 
-// The engine: Core, the renderer's back end and the client engine (Launcher/ClientEngineCalls.h).
+// The engine: Core, the renderer's back end and the client engine.
 EngineEntry& GetEngineEntry();
 
 }  // namespace nsQV

@@ -71,14 +71,15 @@ void ViewController::StartEngine() {
 
   int nWidth = 0, nHeight = 0;
   m_Engine.GetSurfaceSize(nWidth, nHeight);
-  DisplayMode mode;
-  mode.hRenderWnd = nullptr;
-  mode.nWidth = static_cast<uint32_t>(nWidth > 0 ? nWidth : 0);
-  mode.nHeight = static_cast<uint32_t>(nHeight > 0 ? nHeight : 0);
-  mode.bMultiRendering = false;
+  SInitParam param;
+  param.InitSriptFile = TName("Src/InitScript.lua");
+  param.RendererMode.hRenderWnd = nullptr;
+  param.RendererMode.nWidth = static_cast<uint32_t>(nWidth > 0 ? nWidth : 0);
+  param.RendererMode.nHeight = static_cast<uint32_t>(nHeight > 0 ? nHeight : 0);
+  param.RendererMode.bMultiRendering = false;
 
   m_Engine.SetMainLoopCallback();
-  if (!m_Engine.InitClientEngine("Src/InitScript.lua", mode)) m_Engine.WriteLog("ClientError", "setupGL failed!!!");
+  if (!m_Engine.InitClientEngine(param)) m_Engine.WriteLog("ClientError", "setupGL failed!!!");
   s_bStarted = true;
   s_bEngineRunning = true;
   pFont = m_Engine.LoadFont("MiniHei.TTF");

@@ -101,6 +101,8 @@ int RI_RendererIdentity() { return OpenGLES2Renderer; }
 const char* RI_Name() { return "OpenGLES2 Renderer"; }
 
 bool RI_Init(DisplayMode& mode) {
+  // Without a current context GL answers nothing: there is no device to start.
+  if (!glGetString(GL_VERSION)) return false;
   int nWidth = 0, nHeight = 0;
   RI_GetSurfaceSize(nWidth, nHeight);
   mode.nWidth = nWidth;

@@ -16,6 +16,7 @@ void DeclareQvClientEngineCameras(QvCoreDecl& d);    // cameras, render targets,
 void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph caches
 void DeclareQvClientEngineSkins(QvCoreDecl& d);      // skeletons, skin meshes, skin-animation components
 void DeclareQvClientEngineEffects(QvCoreDecl& d);    // debug lines
+void DeclareQvClientEngineRenderer(QvCoreDecl& d);   // renderer, start parameters, client start and stop, sound
 
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);

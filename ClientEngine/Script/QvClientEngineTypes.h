@@ -3,6 +3,8 @@
 #pragma once
 
 #include "ClientEngine/Material/Material.h"
+#include "ClientEngine/QvClientEngine.h"
+#include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/Mesh/StaticMeshComp.h"
 #include "ClientEngine/Skin/SkinAnimComponent.h"
 #include "ClientEngine/Resource/Texture.h"
@@ -53,6 +55,10 @@ QV_LUA_TYPE(nsQV::QvIBO, "nsQV::QvIBO *|QvIBO *")
 QV_LUA_DERIVED_TYPE(nsQV::Camera, "nsQV::Camera *|Camera *", nsQV::QvGameObject)
 QV_LUA_TYPE(nsQV::QvRenderTarget, "nsQV::QvRenderTarget *|QvRenderTarget *")
 QV_LUA_TYPE(nsQV::FrameBuffer, "nsQV::FrameBuffer *|FrameBuffer *")
+QV_LUA_TYPE(nsQV::Renderer, "nsQV::Renderer *|Renderer *")
+QV_LUA_TYPE(nsQV::DisplayMode, "nsQV::DisplayMode *|DisplayMode *")
+QV_LUA_TYPE(nsQV::SInitParam, "nsQV::SInitParam *|SInitParam *")
+QV_LUA_TYPE(std::vector<nsQV::RenderView*>, "std::vector< nsQV::RenderView * > *")
 
 namespace nsQV {
 

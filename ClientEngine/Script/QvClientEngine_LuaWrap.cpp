@@ -18,6 +18,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineFonts(d);
     DeclareQvClientEngineSkins(d);
     DeclareQvClientEngineEffects(d);
+    DeclareQvClientEngineRenderer(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);

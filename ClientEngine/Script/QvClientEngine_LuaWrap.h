@@ -8,4 +8,10 @@ namespace nsQV {
 
 int luaopen_QvClientEngine(lua_State* L);
 
+// Loads the module into the engine's Lua state (after the core's) and gives the client's scene
+// classes their binding types, so that objects of them reach scripts as what they are.
+void InitClientPortLuaSystem();
+// Nothing: the module goes with the Lua state.
+void UnitClientPortLuaSystem();
+
 }  // namespace nsQV

@@ -7,7 +7,6 @@
 
 #include "Core/App/QvMainLoop.h"
 #include "Core/IO/QvFileSystem.h"
-#include "Launcher/ClientEngineCalls.h"
 #include "support/GLState.h"
 #include "support/GLTest.h"
 
@@ -48,62 +47,16 @@ TEST(EngineEntry, LogMessagesAreNotFormats) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ClientError] strPrivateDataPath=/tmp/100%s%n/\n");
 }
 
-// Until the client engine is linked in, each of its calls does nothing and says so. The fonts
-// are linked in: without a font folder the font load says what it misses.
-TEST(EngineEntry, TheClientEngineDefaultsAreInert) {
+// The shell's font load is the engine's: without a font folder it says what it misses. The
+// main loop's callback is the client's frame.
+TEST(EngineEntry, FontsAndTheFrameAreTheClientEngines) {
   nsQV::EngineEntry& engine = GetEngineEntry();
-  nsQV::DisplayMode mode;
-  mode.nWidth = 960;
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(engine.InitClientEngine("Src/InitScript.lua", mode));
   testing::internal::CaptureStdout();
   EXPECT_EQ(engine.LoadFont("MiniHei.TTF"), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ClientError] Failed to load the font file[Fonts/MiniHei.TTF]!\n");
-  engine.UnitClientEngine();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "The client engine is not linked in: nothing starts\n"
-            "The client engine is not linked in: nothing to stop\n");
-  const nsQV::SClientEngineCalls inert = nsQV::DefaultClientEngineCalls();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(inert.LoadFont("MiniHei.TTF"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fonts are not linked in: \"MiniHei.TTF\" is not loaded\n");
-  EXPECT_EQ(mode.nWidth, 960u);
-  nsQV::SetMainLoopCallback([] {});
+  nsQV::SetMainLoopCallback(nullptr);
   engine.SetMainLoopCallback();
-  EXPECT_EQ(nsQV::GetMainLoopCallback(), nullptr);
-}
-
-int s_nFrames = 0;
-int s_nStops = 0;
-std::string s_strStartedWith;
-
-TEST(EngineEntry, FilledSlotsAreTheOnesCalled) {
-  nsQV::SClientEngineCalls& calls = nsQV::GetClientEngineCalls();
-  calls.InitClientEngine = [](const char* szFile, nsQV::DisplayMode& mode) {
-    s_strStartedWith = std::string(szFile) + " " + std::to_string(mode.nWidth);
-    mode.nHeight = 640;
-    return true;
-  };
-  calls.ClientMainLoop = [] { ++s_nFrames; };
-  calls.UnitClientEngine = [] { ++s_nStops; };
-  nsQV::EngineEntry& engine = GetEngineEntry();
-  nsQV::DisplayMode mode;
-  mode.nWidth = 960;
-  EXPECT_TRUE(engine.InitClientEngine("Src/InitScript.lua", mode));
-  EXPECT_EQ(s_strStartedWith, "Src/InitScript.lua 960");
-  EXPECT_EQ(mode.nHeight, 640u);
-  engine.SetMainLoopCallback();
-  EXPECT_EQ(nsQV::GetMainLoopCallback(), calls.ClientMainLoop);
-  // The main loop runs the callback while the object system is up, and nothing while it is down.
-  nsQV::SetObjectSystemRunning(true);
-  engine.MainLoop();
-  EXPECT_EQ(s_nFrames, 1);
-  nsQV::SetObjectSystemRunning(false);
-  engine.MainLoop();
-  EXPECT_EQ(s_nFrames, 1);
-  engine.UnitClientEngine();
-  EXPECT_EQ(s_nStops, 1);
-  calls = nsQV::DefaultClientEngineCalls();
+  EXPECT_EQ(nsQV::GetMainLoopCallback(), &nsQV::ClientMainLoop);
 }
 
 TEST_F(GLStateTest, EngineEntryReadsTheBoundDrawablesSize) {

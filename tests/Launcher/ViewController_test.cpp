@@ -16,12 +16,13 @@
 #include "Core/App/QvMainLoop.h"
 #include "Core/App/QvPlatformServices.h"
 #include "Launcher/AppDelegate.h"
-#include "Launcher/ClientEngineCalls.h"
 #include "Launcher/EngineEntry.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/MainThreadQueue.h"
 #include "Platform/Services/QvAlert.h"
 #include "Platform/Services/QvPlatformServicesLinux.h"
+#include "ClientEngine/Render/Renderer.h"
+#include "support/ClientBundle.h"
 #include "support/ShellFakes.h"
 #include "support/TempDir.h"
 
@@ -348,72 +349,49 @@ TEST(ViewController, GameServiceAvailabilityReachesTheScripts) {
   EXPECT_EQ(shell.log, (CallLog{"OnGameCenterEnable 1", "OnGameCenterEnable 0"}));
 }
 
-// The real engine entry on the headless host, with the client engine's slots filled by a frame
-// that clears to red: the engine starts with the drawable's size, draws from the first frame, and
-// after the view unloads (asked for by the first frame) the engine stops with the context current
-// and the frames are black.
-struct SHeadlessRun {
-  static nsQV::HeadlessHost* s_pHost;
-  static nsQV::DisplayMode s_Mode;
-  static int s_nFrames, s_nStops;
-  static bool s_bCurrentAtStop;
-  static uint8_t s_Pixel[4];
-};
-nsQV::HeadlessHost* SHeadlessRun::s_pHost = nullptr;
-nsQV::DisplayMode SHeadlessRun::s_Mode;
-int SHeadlessRun::s_nFrames = 0;
-int SHeadlessRun::s_nStops = 0;
-bool SHeadlessRun::s_bCurrentAtStop = false;
-uint8_t SHeadlessRun::s_Pixel[4] = {};
-
+// The real engine on the headless host: it starts with the drawable's size and draws the start-up
+// script's clear colour from the first frame; once the view unloads the engine has stopped (its
+// root got "Destroy") and frames are black.
 TEST(ViewController, OnTheHeadlessHostTheEngineDrawsUntilTheViewUnloads) {
-  using R = SHeadlessRun;
-  nsQV::SClientEngineCalls& calls = nsQV::GetClientEngineCalls();
-  calls.InitClientEngine = [](const char*, nsQV::DisplayMode& mode) {
-    R::s_Mode = mode;
-    nsQV::SetObjectSystemRunning(true);
-    return true;
-  };
-  calls.ClientMainLoop = [] {
-    ++R::s_nFrames;
-    nsQV::RI_SetClearColor(nsQV::Color(1, 0, 0, 1));
-    nsQV::RI_Clear(nsQV::CF_COLOR);
-    glReadPixels(R::s_pHost->GetPixelWidth() / 2, R::s_pHost->GetPixelHeight() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                 R::s_Pixel);
-    nsQV::PostToMain([] { nsQV::g_pViewController->ViewDidUnload(); });
-  };
-  calls.UnitClientEngine = [] {
-    ++R::s_nStops;
-    R::s_bCurrentAtStop = R::s_pHost->IsCurrent();
-    nsQV::SetObjectSystemRunning(false);
-  };
-  calls.LoadFont = [](const char*) { return static_cast<nsQV::QvFont*>(nullptr); };
-
   qvtest::TempDir dir;
+  qvtest::WriteClientBundle(dir, R"(
+Dad = {}
+function Dad:Create()
+  QvClientEngine.GetRenderer():GetDefaultRenderView():SetClearColor(QvCore.Color(1, 0, 0, 1))
+end
+function Dad:Destroy() QvCore.INFO("Destroy") end
+)");
   nsQV::HostOptions options;
   options.bHeadless = true;
-  options.nFrames = 3;
+  options.nFrames = 2;
   options.strScreenshot = dir / "last.png";
-  options.strBundleFolder = dir.MakeDir("bundle/");
+  options.strBundleFolder = dir.Path();
   options.strDocumentsFolder = dir / "docs";
   options.bGameService = false;
   nsQV::HeadlessHost host(options, {});
-  R::s_pHost = &host;
   nsQV::AppDelegate app(nsQV::GetEngineEntry(), nullptr);
+  testing::internal::CaptureStdout();
   EXPECT_EQ(host.Run(app), 0);
+  const auto Middle = [&host] {
+    const std::vector<uint8_t>& frame = host.GetGLView().GetFrame();
+    EXPECT_EQ(frame.size(), 960u * 640u * 4u);
+    const size_t nMiddle = (320u * 960u + 480u) * 4u;
+    return frame.size() < nMiddle + 4 ? std::vector<uint8_t>{}
+                                      : std::vector<uint8_t>(frame.begin() + nMiddle, frame.begin() + nMiddle + 4);
+  };
+  EXPECT_EQ(Middle(), (std::vector<uint8_t>{255, 0, 0, 255}));
+  EXPECT_EQ(nsQV::g_DisplayMode.nWidth, 960u);
+  EXPECT_EQ(nsQV::g_DisplayMode.nHeight, 640u);
 
-  EXPECT_EQ(R::s_Mode.nWidth, 960u);
-  EXPECT_EQ(R::s_Mode.nHeight, 640u);
-  EXPECT_EQ(R::s_nFrames, 1);
-  EXPECT_EQ(R::s_Pixel[0], 255);
-  EXPECT_EQ(R::s_Pixel[1], 0);
-  EXPECT_EQ(R::s_nStops, 1);
-  EXPECT_TRUE(R::s_bCurrentAtStop);
-  const std::vector<uint8_t>& frame = host.GetGLView().GetFrame();
-  ASSERT_EQ(frame.size(), 960u * 640u * 4u);
-  const size_t nMiddle = (320u * 960u + 480u) * 4u;
-  EXPECT_EQ(std::vector<uint8_t>(frame.begin() + nMiddle, frame.begin() + nMiddle + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
-  calls = nsQV::DefaultClientEngineCalls();
+  app.GetViewController()->ViewDidUnload();
+  EXPECT_EQ(nsQV::Dad, nullptr);
+  ASSERT_TRUE(host.MakeCurrent());
+  host.BindDrawable();
+  app.GetViewController()->DrawInRect();
+  host.Present();
+  EXPECT_EQ(Middle(), (std::vector<uint8_t>{0, 0, 0, 255}));
+  const std::string strOut = testing::internal::GetCapturedStdout();
+  EXPECT_NE(strOut.find("[LuaInfo] Destroy\n"), std::string::npos) << strOut;
 }
 
 }  // namespace

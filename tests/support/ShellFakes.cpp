@@ -29,8 +29,9 @@ void FakeEngine::GetSurfaceSize(int& nWidth, int& nHeight) {
   nHeight = m_nSurfaceHeight;
 }
 
-bool FakeEngine::InitClientEngine(const char* szInitSriptFile, nsQV::DisplayMode& mode) {
-  Add("InitClientEngine ", std::string(szInitSriptFile) + " " + std::to_string(mode.nWidth) + "x" +
+bool FakeEngine::InitClientEngine(nsQV::SInitParam& param) {
+  const nsQV::DisplayMode& mode = param.RendererMode;
+  Add("InitClientEngine ", std::string(param.InitSriptFile.GetString()) + " " + std::to_string(mode.nWidth) + "x" +
                                std::to_string(mode.nHeight) + " wnd=" + (mode.hRenderWnd ? "1" : "0") +
                                " mt=" + (mode.bMultiRendering ? "1" : "0"));
   return m_bInitResult;

@@ -30,7 +30,7 @@ class FakeEngine final : public nsQV::EngineEntry {
   void ClearToBlack() override { Add("ClearToBlack"); }
   void SetMainLoopCallback() override { Add("SetMainLoopCallback"); }
   // "InitClientEngine <file> <w>x<h> wnd=<0|1> mt=<0|1>"; answers m_bInitResult.
-  bool InitClientEngine(const char* szInitSriptFile, nsQV::DisplayMode& mode) override;
+  bool InitClientEngine(nsQV::SInitParam& param) override;
   void MainLoop() override { Add("MainLoop"); }
   void UnitClientEngine() override { Add("UnitClientEngine"); }
   nsQV::Vec2 GetMousePos() override { return m_MousePos; }

@@ -14,7 +14,6 @@
 #include "ClientEngine/Resource/Texture.h"
 #include "ClientEngine/Text/ScreenQuads.h"
 #include "ClientEngine/View/RenderView.h"
-#include "Launcher/ClientEngineCalls.h"
 #include "support/FontFiles.h"
 
 using namespace nsQV;
@@ -77,7 +76,6 @@ class FontTest : public FontRendererTest {
 
 TEST_F(FontTest, LoadingGivesOneFontPerNameAndNullWithTheLineForABadFile) {
   EXPECT_EQ(QvFont::LoadFont("DejaVuSans.ttf"), m_pFont);
-  EXPECT_EQ(GetClientEngineCalls().LoadFont("DejaVuSans.ttf"), m_pFont);  // the shell's slot
   m_dir.WriteFile("Fonts/Empty.ttf", "");
   m_dir.WriteFile("Fonts/Bad.ttf", std::string(4096, 'x'));
   m_dir.WriteFile("Fonts/Short.ttf", qvtest::DejaVuSansBytes().substr(0, 12));
