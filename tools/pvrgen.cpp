@@ -6,13 +6,12 @@
 // (the default), bgra8888, rgba4444, rgba5551, rgb565, rgb555, rgb888, i8, ai88, a8, pvrtc2,
 // pvrtc4 and etc1. --mipmaps adds the whole box-filtered chain, --v1 writes the old 44-byte
 // header, --twiddle stores uncompressed pixels in Morton order.
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Platform/Host/PngFile.h"
 #include "Platform/PVRTexture/PVRTWriter.h"
 
 using namespace nsQV;
@@ -33,22 +32,10 @@ const STypeName kTypes[] = {
 };
 
 bool ReadPNG(const char* szPath, SRGBAImage& image, std::string& strError) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, szPath)) {
-    strError = png.message;
-    return false;
-  }
-  png.format = PNG_FORMAT_RGBA;
-  image.nWidth = png.width;
-  image.nHeight = png.height;
-  image.vPixels.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.vPixels.data(), 0, nullptr)) {
-    strError = png.message;
-    png_image_free(&png);
-    return false;
-  }
+  int nWidth = 0, nHeight = 0;
+  if (!nsQV::ReadPNG(szPath, image.vPixels, nWidth, nHeight, strError)) return false;
+  image.nWidth = static_cast<uint32_t>(nWidth);
+  image.nHeight = static_cast<uint32_t>(nHeight);
   return true;
 }
 

@@ -36,4 +36,24 @@ bool WritePNG(const char* szPath, const uint8_t* pPixels, int nWidth, int nHeigh
   return true;
 }
 
+bool ReadPNG(const char* szPath, std::vector<uint8_t>& vPixels, int& nWidth, int& nHeight, std::string& strError) {
+  png_image png;
+  memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, szPath)) {
+    strError = png.message;
+    return false;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  vPixels.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, vPixels.data(), 0, nullptr)) {
+    strError = png.message;
+    png_image_free(&png);
+    return false;
+  }
+  nWidth = static_cast<int>(png.width);
+  nHeight = static_cast<int>(png.height);
+  return true;
+}
+
 }  // namespace nsQV

@@ -35,7 +35,7 @@ TEST_F(SampleShaders, EveryPairBuildsWithTheEnginesNames) {
   } const kCases[] = {
       {"Unlit.fsh", "Unlit.vsh", {{"Position", DU_POSITION}, {"UV", DU_TEXCOORD}}, {WORLD_VIEW_PROJ_MATRIX}, "DiffuseMap"},
       {"Lit.fsh", "Lit.vsh", {{"Position", DU_POSITION}, {"Normal", DU_NORMAL}, {"UV", DU_TEXCOORD}},
-       {WORLD_VIEW_PROJ_MATRIX, WORLD_MATRIX_ROTATE, LIGHT_DIR, LIGHT_COLOR, LIGHT_INTENSITY}, "DiffuseMap"},
+       {WORLD_VIEW_PROJ_MATRIX, WORLD_MATRIX, LIGHT_DIR, LIGHT_COLOR, LIGHT_INTENSITY}, "DiffuseMap"},
       {"VertexColor.fsh", "ParticleSprite.vsh",
        {{"Position", DU_POSITION}, {"Normal", DU_NORMAL}, {"Tangent", DU_TANGENT}, {"BlendWeight", DU_BLENDWEIGHT},
         {"Color", DU_COLOR}, {"UV", DU_TEXCOORD}},

@@ -4,7 +4,7 @@ attribute vec3 Position;
 attribute vec3 Normal;
 attribute vec2 UV;
 uniform mat4 WVPMat;
-uniform mat4 WorldRotate;
+uniform mat4 World;  // the world matrix: the renderer feeds no rotation-only one
 uniform vec3 LightDir;
 uniform vec4 LightColor;
 uniform float LightIntensity;
@@ -13,7 +13,7 @@ varying vec3 vLight;
 
 void main() {
   vUV = UV;
-  vec3 n = normalize((WorldRotate * vec4(Normal, 0.0)).xyz);
+  vec3 n = normalize((World * vec4(Normal, 0.0)).xyz);
   float d = max(dot(n, -normalize(LightDir)), 0.0);
   vLight = vec3(0.2) + LightColor.rgb * (LightIntensity * d);
   gl_Position = WVPMat * vec4(Position, 1.0);
