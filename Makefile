@@ -57,10 +57,22 @@ fuzz: deps $(FUZZ)/build.ninja
 bench: build
 	@set -e; for b in $(RELEASE)/bench/bench_*; do echo "== $$b"; $$b $(BENCH_FLAGS); done
 
-# The shell and its hosts run (build/release/quorvel --help), but until the client engine's start
-# lands there is no game for them to start.
-run: build
-	@echo "The engine cannot run a game yet: the client engine's start and the sample game are still being built."
+# The sample game: in a window when there is a display, else headless for RUN_FRAMES frames with
+# the last one written as a PNG (nobody hears a headless run: its sound goes to no device). The
+# best count is kept in the default documents folder, as a player's would be.
+RUN := build/run
+RUN_FRAMES ?= 300
+run: deps $(RELEASE)/build.ninja
+	cmake --build $(RELEASE) -j $(JOBS) --target quorvel sample_game
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(RELEASE)/quorvel --bundle $(RELEASE)/samples; \
+	else \
+	  mkdir -p $(RUN) && \
+	  ALSOFT_DRIVERS=$${ALSOFT_DRIVERS:-null} SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} \
+	    $(RELEASE)/quorvel --headless --bundle $(RELEASE)/samples --frames $(RUN_FRAMES) \
+	    --screenshot $(RUN)/last-frame.png > $(RUN)/log.txt && \
+	  echo "No display: the sample game ran $(RUN_FRAMES) frames headless; its last frame is $(RUN)/last-frame.png (log: $(RUN)/log.txt)"; \
+	fi
 
 clean:
 	rm -rf build

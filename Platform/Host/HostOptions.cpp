@@ -142,6 +142,10 @@ bool Settle(HostOptions& options, bool bFramesGiven, std::string& strError) {
     strError = "no home folder to keep the documents in: give --documents";
     return false;
   }
+  // The shell works from the bundle's folder: paths given from here must still lead there.
+  for (std::string* pPath :
+       {&options.strBundleFolder, &options.strDocumentsFolder, &options.strScreenshot, &options.strTouchFile})
+    *pPath = AbsolutePath(*pPath);
   return true;
 }
 

@@ -11,6 +11,18 @@
 
 namespace nsQV {
 
+std::string AbsolutePath(const std::string& strPath) {
+  if (strPath.empty() || strPath[0] == '/') return strPath;
+  std::vector<char> folder(4096);
+  while (!getcwd(folder.data(), folder.size())) {
+    if (errno != ERANGE) return strPath;
+    folder.resize(folder.size() * 2);
+  }
+  std::string strFolder = folder.data();
+  if (strFolder.back() != '/') strFolder += '/';
+  return strFolder + strPath;
+}
+
 std::string GetExecutableFolder() {
   // The link's length is not known in advance: grow until readlink leaves room to spare.
   std::vector<char> buffer(256);

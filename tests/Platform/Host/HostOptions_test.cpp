@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -46,12 +48,32 @@ TEST(HostOptionsTest, EachOptionLandsInItsField) {
   EXPECT_EQ(o.strDocumentsFolder, "/d");
   EXPECT_TRUE(o.bHeadless);
   EXPECT_EQ(o.nFrames, 120);
-  EXPECT_EQ(o.strScreenshot, "s.png");
+  EXPECT_EQ(o.strScreenshot, nsQV::AbsolutePath("s.png"));
   EXPECT_EQ(o.nEveryFrames, 10);
-  EXPECT_EQ(o.strTouchFile, "t.txt");
+  EXPECT_EQ(o.strTouchFile, nsQV::AbsolutePath("t.txt"));
   EXPECT_EQ(o.eIdiom, nsQV::DI_PAD);
   EXPECT_EQ(o.strSystemVersion, "4.0.2");
   EXPECT_FALSE(o.bGameService);
+}
+
+// The shell changes to the bundle's folder: a relative path given to the host is taken from the
+// folder it started in.
+TEST(HostOptionsTest, RelativePathsAreTakenFromTheStartingFolder) {
+  char szFolder[4096];
+  ASSERT_NE(getcwd(szFolder, sizeof szFolder), nullptr);
+  const std::string strHere = std::string(szFolder) + (std::string(szFolder) == "/" ? "" : "/");
+  nsQV::HostOptions o;
+  std::string strError;
+  ASSERT_EQ(Parse({"--bundle", "game", "--documents", "../docs", "--headless", "--screenshot", "run/last.png",
+                   "--touches", "/abs/t.txt"},
+                  o, strError),
+            0)
+      << strError;
+  EXPECT_EQ(o.strBundleFolder, strHere + "game");
+  EXPECT_EQ(o.strDocumentsFolder, strHere + "../docs");
+  EXPECT_EQ(o.strScreenshot, strHere + "run/last.png");
+  EXPECT_EQ(o.strTouchFile, "/abs/t.txt");
+  EXPECT_EQ(nsQV::AbsolutePath(""), "");
 }
 
 TEST(HostOptionsTest, FrameCountDependsOnTheHost) {
