@@ -1,6 +1,8 @@
 #include "ClientEngine/QvClientEngine.h"
 
 #include "ClientEngine/Mesh/StaticMeshComp.h"
+#include "ClientEngine/Particles/ParticleManager.h"
+#include "ClientEngine/Particles/ParticleSystem.h"
 #include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
 #include "ClientEngine/Skin/SkinAnimComponent.h"
@@ -48,12 +50,14 @@ bool InitClientEngine(SInitParam& param) {
   ReflectClass<StaticMeshComp>();
   ReflectClass<StaticMeshGroupComp>();
   ReflectClass<SkinAnimComponent>();
+  ReflectClass<ParticleSystem>();
   InitClientPortLuaSystem();
 
   Renderer::CreateRenderer();
   const bool bRenderer = Renderer::GetRenderer()->Init(param.RendererMode);
   if (!bRenderer) WriteLog("ClientError", "Failed to init the client engine!!!");
   QvSoundSystem::GetSoundSystem();
+  ParticleManager::GetIns()->Initialize();
 
   const TName dad("Dad");
   const char* szScript = param.InitSriptFile.GetString();
@@ -70,6 +74,7 @@ void ClientMainLoop() {
   TickUISystem();
   Dad->Tick();
   if (IsTickEngine()) {
+    ParticleManager::GetIns()->TickNoParentLaunchedParticles();
     if (QvSoundSystem* pSound = QvSoundSystem::GetSoundSystem()) pSound->Update();
     Renderer::GetRenderer()->IssueRendering();
   }
@@ -86,6 +91,9 @@ void UnitClientEngine() {
   EnableDeferredDestroyObject(false);
   DetachFromGCRoot(Dad);
   Dad = nullptr;
+  ParticleManager* pParticles = ParticleManager::GetIns();
+  pParticles->Uninitialize();
+  delete pParticles;
   Renderer::DestoryRenderer();
   QvSoundSystem::DestroySoundSystem();
   UnitClientPortLuaSystem();

@@ -1,9 +1,12 @@
-// texgen: writes a square PNG of one colour, or a checkerboard of two, for pvrgen to turn into a
-// texture.
+// texgen: writes a square PNG of one colour, a checkerboard of two, or a soft round spot, for
+// pvrgen to turn into a texture.
 //
-//   texgen out.png SIZE RRGGBBAA [RRGGBBAA CELLS]
+//   texgen out.png SIZE RRGGBBAA [RRGGBBAA CELLS | spot]
 //
-// SIZE is the side in pixels (1 to 4096); CELLS the checkerboard's cells along a side.
+// SIZE is the side in pixels (1 to 4096); CELLS the checkerboard's cells along a side. A spot is
+// the colour whose alpha falls from full at the centre to none at the edge of the inscribed
+// circle.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +18,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: texgen out.png SIZE RRGGBBAA [RRGGBBAA CELLS]\n");
+  std::fprintf(stderr, "usage: texgen out.png SIZE RRGGBBAA [RRGGBBAA CELLS | spot]\n");
   return 2;
 }
 
@@ -41,12 +44,14 @@ bool ParseColour(const char* szText, uint8_t (&rgba)[4]) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 6) return Usage();
+  const bool bSpot = argc == 5 && std::string(argv[4]) == "spot";
+  if (argc != 4 && argc != 6 && !bSpot) return Usage();
   long nSize = 0, nCells = 1;
   uint8_t a[4], b[4];
   if (!ParseNumber(argv[2], 4096, nSize) || !ParseColour(argv[3], a)) return Usage();
   if (argc == 6 && (!ParseColour(argv[4], b) || !ParseNumber(argv[5], nSize, nCells))) return Usage();
   const int n = static_cast<int>(nSize);
+  const float fRadius = 0.5f * static_cast<float>(n);
   std::vector<uint8_t> pixels(static_cast<size_t>(n) * static_cast<size_t>(n) * 4);
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
@@ -54,6 +59,11 @@ int main(int argc, char** argv) {
       const uint8_t* c = bSecond ? b : a;
       uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)) * 4];
       for (int i = 0; i < 4; ++i) p[i] = c[i];
+      if (bSpot) {
+        const float dx = static_cast<float>(x) + 0.5f - fRadius, dy = static_cast<float>(y) + 0.5f - fRadius;
+        const float fFall = 1.0f - std::sqrt(dx * dx + dy * dy) / fRadius;
+        p[3] = static_cast<uint8_t>(static_cast<float>(a[3]) * (fFall > 0.0f ? fFall : 0.0f));
+      }
     }
   }
   std::string strError;

@@ -17,9 +17,7 @@ void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph ca
 void DeclareQvClientEngineSkins(QvCoreDecl& d);      // skeletons, skin meshes, skin-animation components
 void DeclareQvClientEngineEffects(QvCoreDecl& d);    // debug lines
 void DeclareQvClientEngineRenderer(QvCoreDecl& d);   // renderer, start parameters, client start and stop, sound
-
-// The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
-void DeclareClientParticleConstants(QvLuaModule& m);
+void DeclareQvClientEngineParticles(QvCoreDecl& d);  // particle systems, effects, EPA_ constants
 
 // Once the module is open: the Release of the reference-counted classes a script may own.
 void GuardQvClientEngineResources(lua_State* L);

@@ -19,7 +19,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineSkins(d);
     DeclareQvClientEngineEffects(d);
     DeclareQvClientEngineRenderer(d);
-    DeclareClientParticleConstants(s_Module);
+    DeclareQvClientEngineParticles(d);
   }
   int n = s_Module.Open(L);
   GuardQvClientEngineResources(L);

@@ -1,6 +1,7 @@
 // The renderer, the start parameters, client start, frame and stop, sound effects and music.
 #include "ClientEngine/Particles/ParticleRender.h"
 #include "ClientEngine/Script/ClientEngine_LuaWrapFamilies.h"
+#include "ClientEngine/Script/ClientEngine_LuaWrapParticles.h"
 #include "ClientEngine/Sound/QvSoundSystem.h"
 #include "Core/App/QvPlatformServices.h"
 
@@ -41,6 +42,10 @@ void DeclareRendererClass(QvCoreDecl& d) {
       .Method("SetCurSceneRT", &OnRenderer<&R::SetCurSceneRT>::Call)
       .Method("ReleaseAllRenderTargets", &OnRenderer<&R::ReleaseAllRenderTargets>::Call)
       .Method("RendererName", &OnRenderer<&R::RendererName>::Call)
+      // A system draws itself into the views of its mask.
+      .Method("Render", +[](Renderer&, ParticleSystem* pSystem) {
+        if (pSystem) pSystem->Render();
+      })
       .Method("ResetParticleVBUsageSize", &OnRenderer<&ResetParticleVBUsageSize>::Call);
   d.Function("GetRenderer", &R::GetRenderer, "Renderer::GetRenderer")
       .Function("Renderer_CreateRenderer", &R::CreateRenderer, "Renderer::CreateRenderer")

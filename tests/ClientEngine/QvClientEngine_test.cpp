@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientEngine/Particles/ParticleManager.h"
 #include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/Sound/QvSoundSystem.h"
 #include "Core/App/QvInput.h"
@@ -110,9 +111,12 @@ TEST_F(ClientEngineTest, StartFramesAndStopInOrder) {
   EXPECT_EQ(Eval("return tostring(QvCore.FindObject('Dad'))"), "nil");  // named, not registered
   EXPECT_EQ(Find(m_strLog, "[LuaInfo] Create"), std::string::npos) << "Create comes with the first frame";
   const size_t nRenderer = Find(m_strLog, "[ClientInfo] Initailize [OpenGLES2 Renderer] success!!!");
+  const size_t nParticles = Find(m_strLog, "[ClientInfo] Initialize the particle system manager success!");
   const size_t nChunk = Find(m_strLog, "[LuaInfo] chunk");
   ASSERT_NE(nRenderer, std::string::npos) << m_strLog;
-  EXPECT_LT(nRenderer, nChunk) << m_strLog;
+  EXPECT_LT(nRenderer, nParticles) << m_strLog;
+  EXPECT_LT(nParticles, nChunk) << m_strLog;
+  EXPECT_EQ(ParticleManager::GetIns(), ParticleManager::GetIns());
 
   Frames(3);
   const size_t nCreate = Find(m_strLog, "[LuaInfo] Create");
@@ -126,6 +130,7 @@ TEST_F(ClientEngineTest, StartFramesAndStopInOrder) {
   EXPECT_NE(Find(m_strLog, "[LuaInfo] Destroy, default view true"), std::string::npos) << m_strLog;
   EXPECT_EQ(Dad, nullptr);
   EXPECT_EQ(g_pRenderer, nullptr);
+  EXPECT_EQ(ParticleManager::PeekIns(), nullptr);
   EXPECT_EQ(GetMainLoopCallback(), nullptr);
 }
 
@@ -222,6 +227,11 @@ TEST_F(ClientEngineTest, AfterTheStopFramesAndStopsDoNothingAndNoSecondStart) {
   EXPECT_EQ(strRefused, "[ClientError] The client engine is started once per process: this start is refused\n");
   EXPECT_EQ(Find(m_strLog, "[LuaInfo] Tick 2"), std::string::npos) << m_strLog;
   EXPECT_EQ(m_strLog.find("[LuaInfo] Destroy"), m_strLog.rfind("[LuaInfo] Destroy")) << m_strLog;
+  // The stopped engine no longer asks for the particle manager; asked for directly, it is new.
+  EXPECT_EQ(ParticleManager::PeekIns(), nullptr);
+  ParticleManager* pParticles = ParticleManager::GetIns();
+  EXPECT_NE(pParticles, nullptr);
+  delete pParticles;
 }
 
 TEST_F(ClientEngineTest, AScriptsStopRunsAfterItsFrame) {

@@ -1,7 +1,7 @@
 -- RunGame, the sample game: a small lit scene (a crate, a ball, a bending skinned bar on a
 -- checkered floor) under a camera and a directional light, with bloom on the view. The button in
--- the corner switches between a day and a night look of the scene, with a click; every press
--- counts, and the best count is kept in the documents folder from one run to the next. The text
+-- the corner switches between a day and a night look of the scene, with a click and a burst of
+-- sparks; every press counts, and the best count is kept in the documents folder from one run to the next. The text
 -- at the top shows the presses, the best count and the seconds played. Music loops throughout.
 local C, E = QvCore, QvClientEngine
 
@@ -111,6 +111,10 @@ function Dad:Switch()
   end
   E.PlaySound("Sounds/Click.wav")
   self:ApplyLook()
+  -- A burst of sparks over the ball.
+  local at, ball = C.QuatTransform(), LOOKS[self.look].ball
+  at.trans = C.Vec3(ball.x, ball.y + 0.6, ball.z)
+  E.LaunchParticle("Particles/Sparks.prt", at, nil)
 end
 
 function Dad:Tick()
