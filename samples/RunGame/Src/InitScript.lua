@@ -90,7 +90,7 @@ function Dad:Create()
   E.SetUIResolution(480, 320)
   self.screen = E.LoadUIElement("UI/Main.ui")
   E.ActiveUIElement(self.screen, true)
-  E.ListenUIEvent(E.UIMouseLeftRelease, "Switch", "OnSwitch", false)
+  E.ListenUIEvent(E.UIMouseLeftPress, "Switch", "OnSwitch", false)
 end
 
 function Dad:ApplyLook()
@@ -101,7 +101,7 @@ function Dad:ApplyLook()
   self.ball.m_tmLocal.trans = look.ball
 end
 
--- The button was released over itself: the other look, a click, and one more press.
+-- The button was pressed: the other look, a click, sparks, and one more press.
 function Dad:Switch()
   self.look = 3 - self.look
   self.presses = self.presses + 1
@@ -126,7 +126,7 @@ function Dad:Tick()
   if self.font then
     self.font:PrintTextA(string.format("%s  presses %d  best %d  %.1f s", LOOKS[self.look].name, self.presses,
       self.best, self.time), 28, 16, 12, C.Color(1, 1, 1, 1))
-    self.font:PrintTextA("Switch", 28, 722, 546, C.Color(0.1, 0.1, 0.1, 1))
+    self.font:PrintTextA("Switch", 28, 786, 548, C.Color(0.1, 0.1, 0.1, 1))
   end
 end
 
@@ -134,8 +134,8 @@ function Dad:Destroy()
   if self.screen then E.UnLoadUIElement(self.screen) end
 end
 
--- The user interface calls listeners by name, with the element's name and whether the release
--- was inside it.
+-- The user interface calls listeners by name, with the element's name and whether the touch was
+-- inside it.
 function OnSwitch(name, inside)
   if inside and g_Game then g_Game:Switch() end
 end
