@@ -1,0 +1,90 @@
+// Render states from Lua: descriptors with their defaults and nested records, state objects a
+// script makes and gives to a shader, sampler states, and the parameter builders.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ClientEngine/Material/Shader.h"
+#include "ClientEngine/Render/ShaderParameters.h"
+#include "support/ClientModuleTest.h"
+#include "support/TextureFiles.h"
+
+using namespace nsQV;
+
+namespace {
+
+using ClientStates = qvtest::ClientModuleTest<ResourceFolderTest>;
+
+TEST_F(ClientStates, ScriptsReadAndFillDescriptors) {
+  struct SCase {
+    const char* szCode;
+    const char* szExpected;
+  } const kCases[] = {
+      {"local d = E.SDepthStencilDesc(); return tostring(d.DepthEnable) .. ' ' .. d.DepthFunc .. ' ' .. "
+       "d.FrontOp.StencilFunc",
+       "false 1 7"},
+      // Nested records are the descriptor's own: a write through them stays.
+      {"local d = E.SDepthStencilDesc(); d.BackOp.StencilPassOp = E.STENCILOP_INCR; return d.BackOp.StencilPassOp",
+       "6"},
+      {"local r = E.SRasterizerDesc(); r.CullMode = E.CULL_FRONT; r.DepthBias = 0.5\n"
+       "return r.FillMode .. ' ' .. r.CullMode .. ' ' .. r.DepthBias",
+       "0 0 0.5"},
+      {"local s = E.SSamplerDesc(); s.BorderColor.g = 0.25; return s.Filter .. ' ' .. s.BorderColor.g", "3 0.25"},
+      {"local b = E.SBlendDesc(); return b.SrcBlend .. ' ' .. b.DestBlend .. ' ' .. b.BlendOp", "1 0 0"},
+      // Back to the defaults by the back end.
+      {"local b, d, r, s = E.SBlendDesc(), E.SDepthStencilDesc(), E.SRasterizerDesc(), E.SSamplerDesc()\n"
+       "b.SrcBlend, d.DepthFunc, r.FillMode, s.Filter = 0, 0, 0, 0\n"
+       "E.RI_InitStateDesc(b, d, r, s); E.RI_InitStateDesc(b, d, r)\n"
+       "return b.SrcBlend .. d.DepthFunc .. r.FillMode .. s.Filter",
+       "1103"},
+  };
+  for (const SCase& c : kCases) EXPECT_EQ(Eval(c.szCode), c.szExpected) << c.szCode;
+}
+
+TEST_F(ClientStates, StateObjectsCopyTheirDescriptorAndLiveWhileAShaderHoldsThem) {
+  EXPECT_EQ(Eval("local d = E.SDepthStencilDesc(); d.DepthFunc = E.CMP_ALWAYS\n"
+                 "local s = E.QvDepthStencilState(d); d.DepthFunc = E.CMP_NEVER\n"
+                 "return s.m_desc.DepthFunc .. ' ' .. s:GetStencilRef()"),
+            "7 0");
+  EXPECT_EQ(Eval("local b = E.QvBlendState(E.SBlendDesc()); b:SetBlendFactor(C.Color(0.5, 0.25, 1, 1))\n"
+                 "return b:GetBlendFactor().g .. ' ' .. tostring(b.m_bSetBlendColor)"),
+            "0.25 false");
+  // The shader takes its own reference: the script's goes at collection, the shader's at its end.
+  Eval("shader = E.Shader(nil)\n"
+       "local r = E.SRasterizerDesc(); r.CullMode = E.CULL_FRONT\n"
+       "shader:AttachState(E.QvRasterizerState(r)); shader:AttachState(E.QvBlendState(E.SBlendDesc()))\n"
+       "collectgarbage()");
+  lua_getglobal(L, "shader");
+  void* p = nullptr;
+  ASSERT_EQ(SWIG_Lua_ConvertPtr(L, -1, &p, nullptr, 0), 0);
+  lua_pop(L, 1);
+  Shader* pShader = static_cast<Shader*>(p);
+  ASSERT_NE(pShader->GetRasterizerState(), nullptr);
+  EXPECT_EQ(pShader->GetRasterizerState()->GetRefCount(), 0);
+  EXPECT_EQ(pShader->GetRasterizerState()->m_desc.CullMode, CULL_FRONT);
+  EXPECT_TRUE(pShader->IsAlphaBlend());
+  Eval("shader = nil; collectgarbage()");
+}
+
+TEST_F(ClientStates, SamplerStatesAndBuilders) {
+  EXPECT_EQ(Eval("local s = E.SamplerState(nil); local d = E.SSamplerDesc(); d.AddressU = E.TEXTURE_ADDRESS_CLAMP\n"
+                 "s:AttachSampler(d)\n"
+                 "return '[' .. s:GetName() .. '] ' .. s:GetIndex() .. ' ' .. s.m_desc.AddressU"),
+            "[] -1 2");
+  EXPECT_EQ(Eval("local info = E.SamplerStateInfo(); info.m_index = 3\n"
+                 "local s = E.SamplerState(info); return s:GetIndex() .. ' ' .. s.m_pSamplerStateInfo.m_shader"),
+            "3 6");
+  // Not constructible: the engine's builders are reached only through shader parameters.
+  EXPECT_EQ(Eval("return tostring(E.ParameterBuilder)"), "nil");
+  CreateParameterBuilders();
+  ParameterBuilder* pBuilder = GetSementaicParamterBuilder(WORLD_MATRIX);
+  ASSERT_NE(pBuilder, nullptr);
+  lua_State* S = L;
+  swig_module_info* pModule = SWIG_Lua_GetModule(S);
+  SWIG_Lua_NewPointerObj(S, pBuilder, SWIG_MangledTypeQueryModule(pModule, pModule, "_p_nsQV__ParameterBuilder"), 0);
+  lua_setglobal(S, "builder");
+  EXPECT_EQ(Eval("local data, n = builder:Build(); return type(data) .. ' ' .. n"), "userdata 64");
+  Eval("builder = nil");
+}
+
+}  // namespace
