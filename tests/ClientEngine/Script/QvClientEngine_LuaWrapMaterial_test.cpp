@@ -16,15 +16,6 @@ namespace {
 
 using ClientMaterials = qvtest::ClientModuleTest<ResourceFolderTest>;
 
-template <class T>
-T* Global(lua_State* L, const char* szName) {
-  lua_getglobal(L, szName);
-  void* p = nullptr;
-  const int rc = SWIG_Lua_ConvertPtr(L, -1, &p, nullptr, 0);
-  lua_pop(L, 1);
-  return rc == 0 ? static_cast<T*>(p) : nullptr;
-}
-
 TEST_F(ClientMaterials, ScriptsFillMaterialsAndRecords) {
   struct SCase {
     const char* szCode;
@@ -57,7 +48,7 @@ TEST_F(ClientMaterials, ScriptsFillMaterialsAndRecords) {
   Eval("mat = E.QvMaterial(); local d = E.SSamplerDesc(); d.Filter = E.FILTER_MIN_MAG_MIP_POINT\n"
        "mat:AddSamplerParam('Tex', d); d.Filter = E.FILTER_ANISOTROPIC; mat:ChangeSamplerParam('Tex', d)\n"
        "mat:ChangeSamplerParam('Missing', d)");
-  QvMaterial* pMaterial = Global<QvMaterial>(L, "mat");
+  QvMaterial* pMaterial = Global<QvMaterial>("mat");
   ASSERT_NE(pMaterial, nullptr);
   ASSERT_EQ(pMaterial->m_vSamplerParams.size(), 1u);
   EXPECT_EQ(pMaterial->m_vSamplerParams[0].dSampler.Filter, FILTER_ANISOTROPIC);
@@ -75,7 +66,7 @@ TEST_F(ClientMaterials, CollectedValuesGoTheirOwnWay) {
 
   // A held resource outlives the script's userdata: one AddRef from the script, given back.
   Eval("held = E.QvMaterial(); held:SetName('kept')");
-  QvMaterial* pHeld = Global<QvMaterial>(L, "held");
+  QvMaterial* pHeld = Global<QvMaterial>("held");
   ASSERT_NE(pHeld, nullptr);
   pHeld->AddRef();
   Eval("held = nil; collectgarbage()");

@@ -54,11 +54,8 @@ TEST_F(ClientStates, StateObjectsCopyTheirDescriptorAndLiveWhileAShaderHoldsThem
        "local r = E.SRasterizerDesc(); r.CullMode = E.CULL_FRONT\n"
        "shader:AttachState(E.QvRasterizerState(r)); shader:AttachState(E.QvBlendState(E.SBlendDesc()))\n"
        "collectgarbage()");
-  lua_getglobal(L, "shader");
-  void* p = nullptr;
-  ASSERT_EQ(SWIG_Lua_ConvertPtr(L, -1, &p, nullptr, 0), 0);
-  lua_pop(L, 1);
-  Shader* pShader = static_cast<Shader*>(p);
+  Shader* pShader = Global<Shader>("shader");
+  ASSERT_NE(pShader, nullptr);
   ASSERT_NE(pShader->GetRasterizerState(), nullptr);
   EXPECT_EQ(pShader->GetRasterizerState()->GetRefCount(), 0);
   EXPECT_EQ(pShader->GetRasterizerState()->m_desc.CullMode, CULL_FRONT);
@@ -79,10 +76,9 @@ TEST_F(ClientStates, SamplerStatesAndBuilders) {
   CreateParameterBuilders();
   ParameterBuilder* pBuilder = GetSementaicParamterBuilder(WORLD_MATRIX);
   ASSERT_NE(pBuilder, nullptr);
-  lua_State* S = L;
-  swig_module_info* pModule = SWIG_Lua_GetModule(S);
-  SWIG_Lua_NewPointerObj(S, pBuilder, SWIG_MangledTypeQueryModule(pModule, pModule, "_p_nsQV__ParameterBuilder"), 0);
-  lua_setglobal(S, "builder");
+  swig_module_info* pModule = SWIG_Lua_GetModule(L);
+  SWIG_Lua_NewPointerObj(L, pBuilder, SWIG_MangledTypeQueryModule(pModule, pModule, "_p_nsQV__ParameterBuilder"), 0);
+  lua_setglobal(L, "builder");
   EXPECT_EQ(Eval("local data, n = builder:Build(); return type(data) .. ' ' .. n"), "userdata 64");
   Eval("builder = nil");
 }
