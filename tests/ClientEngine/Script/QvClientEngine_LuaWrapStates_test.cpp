@@ -71,6 +71,10 @@ TEST_F(ClientStates, SamplerStatesAndBuilders) {
   EXPECT_EQ(Eval("local info = E.SamplerStateInfo(); info.m_index = 3\n"
                  "local s = E.SamplerState(info); return s:GetIndex() .. ' ' .. s.m_pSamplerStateInfo.m_shader"),
             "3 6");
+  // The slot name is read through the engine's text, never written from a script.
+  EXPECT_EQ(Eval("local info = E.SamplerStateInfo()\n"
+                 "return tostring(pcall(function() info.m_SamplerName = 'Tex' end)) .. ' [' .. info.m_SamplerName .. ']'"),
+            "false []");
   // Not constructible: the engine's builders are reached only through shader parameters.
   EXPECT_EQ(Eval("return tostring(E.ParameterBuilder)"), "nil");
   CreateParameterBuilders();
