@@ -34,7 +34,13 @@ void AttachStateForScript(Shader& shader, State* pState) {
 QvMaterial* CreateMaterial() { return new QvMaterial(); }
 
 void DestroyMaterial(QvMaterial* pMaterial) {
-  if (pMaterial) pMaterial->Release();
+  if (!pMaterial) return;
+#ifndef NDEBUG
+  // A script gives back only what it was given: at count 0 a material the database holds has
+  // only the database's own reference left.
+  QV_ASSERT(pMaterial->GetRefCount() > 0 || ResourceDatabase::GetMaterial(pMaterial->GetResourceID()) != pMaterial);
+#endif
+  pMaterial->Release();
 }
 
 }  // namespace

@@ -75,6 +75,21 @@ TEST_F(ClientMaterials, CollectedValuesGoTheirOwnWay) {
   pHeld->Release();
 }
 
+// One Release per call, as scripts expect; a debug build stops a call that would give back the
+// database's own reference.
+TEST_F(ClientMaterials, DestroyMaterialGivesBackOneReference) {
+  Eval("made = E.CreateMaterial(); made:SetName('made')");
+  QvMaterial* pMade = Global<QvMaterial>("made");
+  ASSERT_NE(pMade, nullptr);
+  pMade->AddRef();
+  Eval("E.DestroyMaterial(made); E.DestroyMaterial(nil)");
+  EXPECT_EQ(pMade->GetRefCount(), 0);
+  Eval("E.DestroyMaterial(made); made = nil");
+  EXPECT_DEBUG_DEATH(Eval("local m = E.CreateMaterial(); E.ResourceDatabase_RegistResource('Kept', m)\n"
+                          "E.DestroyMaterial(m)"),
+                     "GetRefCount");
+}
+
 TEST_F(ClientMaterials, ValuesCrossBetweenTheModules) {
   // A core vector where the client expects one.
   Eval("E.DrawUtility_Init(); E.DrawUtility_Enable(true)");
