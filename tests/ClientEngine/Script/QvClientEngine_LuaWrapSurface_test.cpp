@@ -13,6 +13,7 @@
 #include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
 #include "Core/Script/QvCore/QvCore_LuaWrap.h"
 #include "support/LuaTest.h"
+#include "support/SurfaceCheck.h"
 
 namespace {
 
@@ -65,15 +66,7 @@ for name, c in pairs(classes) do
     counts.classes = counts.classes + 1
     counts.methods = counts.methods + #(c.methods or {})
     counts.attributes = counts.attributes + #(c.attrs or {})
-    if mt[".type"] ~= name then bad("class %s has type %s", name, tostring(mt[".type"])) end
-    local ctor = type(rawget(M, name)) == "function"
-    if ctor ~= (c.ctor == true) then bad("class %s: constructor %s", name, ctor and "unexpected" or "missing") end
-    if ctor then published[name] = true end
-    local fn, get = members(c, "methods"), members(c, "attrs")
-    for m in pairs(fn) do if type(mt[".fn"][m]) ~= "function" then bad("method %s:%s is missing", name, m) end end
-    for a in pairs(get) do if type(mt[".get"][a]) ~= "function" then bad("attribute %s.%s is missing", name, a) end end
-    for m in pairs(mt[".fn"]) do if not fn[m] then bad("method %s:%s is not listed", name, m) end end
-    for a in pairs(mt[".get"]) do if not get[a] then bad("attribute %s.%s is not listed", name, a) end end
+    if check_class(M, name, c, mt, members(c, "methods"), members(c, "attrs"), bad) then published[name] = true end
   end
 end
 for name in pairs(reg) do
@@ -142,7 +135,7 @@ TEST_F(QvClientEngineSurface, EveryListedNameIsPublishedAndNothingElse) {
   LuaStackCheck stack(L);
   const std::vector<std::string> files = SurfaceFiles();
   ASSERT_FALSE(files.empty());
-  ASSERT_EQ(luaL_loadstring(L, kChecker), LUA_OK);
+  ASSERT_EQ(luaL_loadstring(L, (std::string(qvtest::kSurfaceClassCheck) + kChecker).c_str()), LUA_OK);
   lua_pushstring(L, (Folder() + "../../Core/Script/QvCore/data/QvCoreSurface.lua").c_str());
   for (const std::string& file : files) lua_pushstring(L, file.c_str());
   if (lua_pcall(L, int(files.size()) + 1, 6, 0) != LUA_OK) {
