@@ -68,6 +68,10 @@ TEST_F(ClientStates, SamplerStatesAndBuilders) {
                  "s:AttachSampler(d)\n"
                  "return '[' .. s:GetName() .. '] ' .. s:GetIndex() .. ' ' .. s.m_desc.AddressU"),
             "[] -1 2");
+  // A texture state without a slot description binds nothing and names no slot.
+  EXPECT_EQ(Eval("local s = E.TextureState(nil); s:BindTexture(E.Texture2D(2, 2, E.DEFMT_A8, 0, false))\n"
+                 "return '[' .. s:GetName() .. '] ' .. s:GetIndex() .. ' ' .. s:GetType() .. ' ' .. tostring(s.m_pTexture)"),
+            "[] -1 4 nil");
   EXPECT_EQ(Eval("local info = E.SamplerStateInfo(); info.m_index = 3\n"
                  "local s = E.SamplerState(info); return s:GetIndex() .. ' ' .. s.m_pSamplerStateInfo.m_shader"),
             "3 6");
