@@ -1,5 +1,6 @@
 // The renderer, the start parameters, client start, frame and stop, sound effects and music.
 #include "ClientEngine/Particles/ParticleRender.h"
+#include "ClientEngine/Render/RenderStates.h"
 #include "ClientEngine/Script/ClientEngine_LuaWrapFamilies.h"
 #include "ClientEngine/Script/ClientEngine_LuaWrapParticles.h"
 #include "ClientEngine/Sound/QvSoundSystem.h"
@@ -50,7 +51,10 @@ void DeclareRendererClass(QvCoreDecl& d) {
   d.Function("GetRenderer", &R::GetRenderer, "Renderer::GetRenderer")
       .Function("Renderer_CreateRenderer", &R::CreateRenderer, "Renderer::CreateRenderer")
       .Function("Renderer_DestoryRenderer", &R::DestoryRenderer, "Renderer::DestoryRenderer")
-      .Function("Renderer_GetRenderer", &R::GetRenderer, "Renderer::GetRenderer");
+      .Function("Renderer_GetRenderer", &R::GetRenderer, "Renderer::GetRenderer")
+      .Function("CreateState", static_cast<QvBlendState* (*)(const SBlendDesc&)>(&CreateState))
+      .Function("CreateState", static_cast<QvDepthStencilState* (*)(const SDepthStencilDesc&)>(&CreateState))
+      .Function("CreateState", static_cast<QvRasterizerState* (*)(const SRasterizerDesc&)>(&CreateState));
 }
 
 void DeclareStartParameters(QvCoreDecl& d) {

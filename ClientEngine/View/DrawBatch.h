@@ -27,6 +27,8 @@ struct DrawBatchData {
   DrawBatch* CreateDrawBatch() const;
   // From the text batches' pool: ClientEngine/Text/FontDrawBatch.cpp.
   FontDrawBatch* CreateFontDrawBatch() const;
+  // What the back end draws of this record: buffer names, layout, primitive and ranges.
+  SDrawCall DrawCall() const;
 
   QvVBO* pVBO = nullptr;
   QvIBO* pIBO = nullptr;

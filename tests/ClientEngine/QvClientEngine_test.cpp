@@ -313,6 +313,11 @@ TEST_F(ClientEngineTest, ScriptsReachTheRendererTheStartParametersAndTheSound) {
   EXPECT_EQ(Eval("local p = QvClientEngine.SInitParam()\n"
                  "return tostring(QvClientEngine.InitClientEngine(p))"),
             "false");
+  // A descriptor equal to the default needs no state object.
+  EXPECT_EQ(Eval("local E = QvClientEngine\n"
+                 "return tostring(E.CreateState(E.SBlendDesc())) .. ' ' .. tostring(E.CreateState(E.SDepthStencilDesc()))"
+                 " .. ' ' .. tostring(E.CreateState(E.SRasterizerDesc()))"),
+            "nil nil nil");
   EXPECT_EQ(Eval("local E = QvClientEngine\n"
                  "E.EnableSoundSystem(true)\n"
                  "return E.PlaySound('Sounds/Missing.wav') .. ' ' .. E.PlaySound('Sounds/Missing.wav', true, false, false)"
