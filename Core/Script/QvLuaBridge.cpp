@@ -129,19 +129,23 @@ bool InitPortLuaSystem() {
   QvClass::SetClassInfoResponsor(new QvLuaClassInfoResponsor(L));
 
   QvScriptComponent::StaticGetNativeClass();
-  if (swig_module_info* module = SWIG_Lua_GetModule(L)) {
-    for (const char* name : kBoundClasses) {
-      QvClass* pClass = FindClass(TName(name));
-      std::string mangled = std::string("_p_nsQV__") + name;
-      swig_type_info* type = SWIG_MangledTypeQueryModule(module, module, mangled.c_str());
-      if (pClass && pClass->IsNative() && type) pClass->SetCustomData(type);
-    }
-  }
+  BindNativeClassTypes(L, kBoundClasses, sizeof kBoundClasses / sizeof kBoundClasses[0]);
   SetScriptObjectPusher(PushObject);
   SWIG_Lua_SetFieldFallbacks(GetLuaTableProperty, SetLuaTableProperty);
   g_ScriptHooks.InitScript = InitScriptHook;
   g_ScriptHooks.DeliverCreateEvents = &QvScriptComponent::DeferredInvokeScriptComponentCreate;
   return true;
+}
+
+void BindNativeClassTypes(lua_State* L, const char* const* names, size_t count) {
+  swig_module_info* module = SWIG_Lua_GetModule(L);
+  if (!module) return;
+  for (size_t i = 0; i < count; ++i) {
+    QvClass* pClass = FindClass(TName(names[i]));
+    const std::string mangled = std::string("_p_nsQV__") + names[i];
+    swig_type_info* type = SWIG_MangledTypeQueryModule(module, module, mangled.c_str());
+    if (pClass && pClass->IsNative() && type) pClass->SetCustomData(type);
+  }
 }
 
 void UnitPortLuaSystem() {

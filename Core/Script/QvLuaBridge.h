@@ -5,6 +5,7 @@
 // properties and functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -42,6 +43,10 @@ void SetCoreScriptModule(lua_CFunction open);
 // False when the script engine could not start; the script side then stays absent.
 bool InitPortLuaSystem();
 void UnitPortLuaSystem();
+// Gives each named native class the binding type of its name ("_p_nsQV__" + name) from the
+// modules loaded into L, so that PushObject hands its objects to scripts as that type. Names
+// without a class or a type are skipped.
+void BindNativeClassTypes(lua_State* L, const char* const* names, size_t count);
 
 // The object as a userdata typed by its native class (or the nearest ancestor with a binding
 // type), not owned by the script; nil for null.

@@ -313,6 +313,12 @@ TEST_F(ClientEngineTest, ScriptsReachTheRendererTheStartParametersAndTheSound) {
   EXPECT_EQ(Eval("local p = QvClientEngine.SInitParam()\n"
                  "return tostring(QvClientEngine.InitClientEngine(p))"),
             "false");
+  // The client's scene classes reach scripts as what they are.
+  EXPECT_EQ(Eval("local c = QvCore.CreateComponent('Camera')\n"
+                 "local t = swig_type(c) .. ' ' .. swig_type(QvCore.CreateComponent('ParticleSystem'))\n"
+                 "c:SetFovY(0.5)\n"
+                 "return t .. ' ' .. c:GetFovY()"),
+            "nsQV::Camera *|Camera * nsQV::ParticleSystem *|ParticleSystem * 0.5");
   // A descriptor equal to the default needs no state object.
   EXPECT_EQ(Eval("local E = QvClientEngine\n"
                  "return tostring(E.CreateState(E.SBlendDesc())) .. ' ' .. tostring(E.CreateState(E.SDepthStencilDesc()))"
