@@ -16,6 +16,7 @@ void DeclareQvClientEngineCameras(QvCoreDecl& d);    // cameras, render targets,
 void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph caches
 void DeclareQvClientEngineSkins(QvCoreDecl& d);      // skeletons, skin meshes, skin-animation components
 void DeclareQvClientEngineEffects(QvCoreDecl& d);    // debug lines
+void DeclareQvClientEngineUI(QvCoreDecl& d);         // user interface
 
 // The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
 void DeclareClientParticleConstants(QvLuaModule& m);
@@ -25,5 +26,6 @@ void GuardQvClientEngineResources(lua_State* L);
 void GuardQvClientEngineMaterials(lua_State* L);
 void GuardQvClientEngineMeshes(lua_State* L);
 void GuardQvClientEngineSkins(lua_State* L);
+void GuardQvClientEngineUI(lua_State* L);
 
 }  // namespace nsQV

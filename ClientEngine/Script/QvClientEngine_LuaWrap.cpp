@@ -18,6 +18,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineFonts(d);
     DeclareQvClientEngineSkins(d);
     DeclareQvClientEngineEffects(d);
+    DeclareQvClientEngineUI(d);
     DeclareClientParticleConstants(s_Module);
   }
   int n = s_Module.Open(L);
@@ -25,6 +26,7 @@ int luaopen_QvClientEngine(lua_State* L) {
   GuardQvClientEngineMaterials(L);
   GuardQvClientEngineMeshes(L);
   GuardQvClientEngineSkins(L);
+  GuardQvClientEngineUI(L);
   return n;
 }
 

@@ -31,25 +31,20 @@ using UIPrimitiveArray = std::vector<SRenderUIPrimitive>;
 using UIBatchPrimitives = std::map<int32_t, std::map<TextureBase*, UIPrimitiveArray>>;
 
 // One (priority, texture) run.
-class UIDrawSubBatch : public DrawBatch {
+class UIDrawSubBatch final : public DrawBatch {
  public:
   TextureBase* m_pTexture = nullptr;
   UIPrimitiveArray m_pPrimitives;
 };
 
 // A frame's user interface for one view, from the renderer's frame pool.
-class UIDrawBatch : public DrawBatch {
+class UIDrawBatch final : public DrawBatch {
  public:
   // Uploads every run into the shared vertex buffer, then draws them in order (render side).
   void ActualRender(Shader* pShader) override;
 
   std::vector<UIDrawSubBatch> m_pSubBatches;
   uint32_t m_nNeedLockVBSize = 0;  // 80 bytes per quad
-
- protected:
-  ~UIDrawBatch() = default;
-  template <class T>
-  friend struct TDrawBatchPool;
 };
 
 extern UIBatchPrimitives g_mUIBatchPrimitives;  // main thread

@@ -2,7 +2,6 @@
 // tree; a faulty description writes nothing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "ClientEngine/Resource/Texture.h"
@@ -18,11 +17,7 @@ namespace {
 
 class UIGenTest : public qvtest::UIFolderTest {
  protected:
-  int Run(const std::string& strText, const char* szOut) {
-    m_dir.WriteFile("in.txt", strText);
-    const std::string strCommand = std::string(QV_UIGEN) + " " + (m_dir / "in.txt") + " " + (m_dir / szOut) + " 2>/dev/null";
-    return std::system(strCommand.c_str());
-  }
+  int Run(const std::string& strText, const char* szOut) { return qvtest::MakeLayout(m_dir, strText, szOut); }
 };
 
 TEST_F(UIGenTest, DescriptionBecomesTheLoadedTree) {

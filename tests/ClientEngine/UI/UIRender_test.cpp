@@ -3,7 +3,6 @@
 // 256-quad buffer.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "support/SampleShaders.h"
 #include "support/StartedRenderer.h"
 #include "support/TextureFiles.h"
+#include "support/UIFolderTest.h"
 
 using namespace nsQV;
 using qvtest::ReadPixel;
@@ -40,10 +40,7 @@ class UIRenderTest : public StartedRendererTest {
   }
 
   QvUIElement* Layout(const std::string& strText) {
-    m_dir.WriteFile("screen.txt", strText);
-    const std::string strCommand =
-        std::string(QV_UIGEN) + " " + (m_dir / "screen.txt") + " " + (m_dir / "screen.ui");
-    if (std::system(strCommand.c_str()) != 0) return nullptr;
+    if (qvtest::MakeLayout(m_dir, strText, "screen.ui") != 0) return nullptr;
     QvUIElement* pScreen = LoadUIElement("screen.ui");
     ActiveUIElement(pScreen, true);
     return pScreen;
