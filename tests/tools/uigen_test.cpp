@@ -65,6 +65,7 @@ TEST_F(UIGenTest, FaultyDescriptionsWriteNothing) {
       "element Static A 0 0 1 1\n  template ListItem T 0 0 1 1\n  end\nend\n",  // not a list
       "look 0 0 1 1 0xFF\n",                               // nothing open
       "element Static A 0 0 1 1 3 extra\nend\n",
+      "element Static A 0 0 1 1\n  look 0 0 1 1 red\nend\n",  // not a colour
   };
   for (const char* szText : kCases) {
     EXPECT_NE(Run(szText, "bad.ui"), 0) << szText;
