@@ -9,7 +9,8 @@
 //   texture ID                                           the open element's texture resource id
 //   end                                                  closes the open element or template
 // TYPE is Button, Static, Text, List, ListItem, Number or Progress; '#' starts a comment. A
-// texture statement registers a 1 x 1 texture under the id, so that the element can name it.
+// texture statement registers a 1 x 1 texture under the id (once), so that the element can name
+// it.
 #pragma once
 
 #include <cstdlib>
@@ -83,9 +84,9 @@ inline bool ParseUILayout(std::istream& in, const std::string& strSource, QvUIEl
     } else if (strWord == "texture") {
       std::string strID;
       if (vOpen.empty() || !(line >> strID)) return Fail(strWhere, "texture needs an open element and an id");
-      Texture2D* pTexture = new Texture2D(1, 1, DEFMT_A8R8G8B8, 0, false);
-      ResourceDatabase::RegistResource(TName(strID.c_str()), pTexture);
-      vOpen.back()->AttachTexture(ResourceDatabase::GetTexture(TName(strID.c_str())));
+      const TName id(strID.c_str());
+      if (!ResourceDatabase::GetTexture(id)) ResourceDatabase::RegistResource(id, new Texture2D(1, 1, DEFMT_A8R8G8B8, 0, false));
+      vOpen.back()->AttachTexture(ResourceDatabase::GetTexture(id));
     } else if (strWord == "end") {
       if (vOpen.empty()) return Fail(strWhere, "end without an open element");
       vOpen.pop_back();

@@ -80,9 +80,10 @@ class UIDrawBatchCmd final : public TRenderCommand<UIDrawBatchCmd> {
 
 void InitUISystem() {
   g_UIResolution.scale_x = g_UIResolution.scale_y = 1.0f;
-  if (g_2DUIRoot) return;
-  g_2DUIRoot = new QvUIElement();
-  g_2DUIRoot->SetName(TName("VIZ-UIRoot"));
+  if (!g_2DUIRoot) {
+    g_2DUIRoot = new QvUIElement();
+    g_2DUIRoot->SetName(TName("VIZ-UIRoot"));
+  }
   // The tree works without a back end; drawing needs one.
   if (g_bInitRenderer) InitUIRenderResouces();
 }

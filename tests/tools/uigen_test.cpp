@@ -27,6 +27,9 @@ TEST_F(UIGenTest, DescriptionBecomesTheLoadedTree) {
                 "    look 0 0 1 0.5 0xFFFFFFFF\n"
                 "    look 0 0.5 1 1 0xFFC0C0C0\n"
                 "  end\n"
+                "  element Button Quit 40 120 200 180\n"
+                "    texture Tex/Button  # named again: one texture\n"
+                "  end\n"
                 "  element List Scores 260 40 440 280\n"
                 "    template ListItem Row 260 40 440 80\n"
                 "    end\n"
@@ -51,6 +54,8 @@ TEST_F(UIGenTest, DescriptionBecomesTheLoadedTree) {
   ASSERT_EQ(pPlay->GetPrimitives().m_vPrimitives.size(), 2u);
   EXPECT_EQ(pPlay->GetPrimitives().m_vPrimitives[1].vertices[2].uv.y, 1.0f);
   EXPECT_EQ(pPlay->GetPrimitives().m_vPrimitives[1].vertices[0].color, 0xFFC0C0C0u);
+  ASSERT_NE(pMenu->FindChild("Quit"), nullptr);
+  EXPECT_EQ(pMenu->FindChild("Quit")->GetTexture(), pTexture);
   QvUIElement* pScores = pMenu->FindChild("Scores");
   ASSERT_NE(pScores, nullptr);
   EXPECT_EQ(pScores->GetListItemsCount(), 1);
