@@ -2,6 +2,8 @@
 // after every reset, and the frame's quads from the tree to the first view.
 #include "ClientEngine/UI/UIRender.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -47,10 +49,12 @@ void RResetUIRect(QvUIElement* pElement) {
   for (QvUIElement* pChild : pElement->GetChildren()) RResetUIRect(pChild);
 }
 
-// Inactive subtrees are skipped; a child's effective priority is its parent's + its own + 1.
+// Inactive subtrees are skipped; a child's effective priority is its parent's + its own + 1,
+// held to the 32-bit range (a layout file may give any priority).
 void RTickUIElement(QvUIElement* pElement, int nPriority) {
   if (!pElement->IsActive()) return;
-  const int nEffective = nPriority + pElement->GetRenderPriority() + 1;
+  const int64_t nSum = int64_t(nPriority) + pElement->GetRenderPriority() + 1;
+  const int nEffective = int(std::min<int64_t>(std::max<int64_t>(nSum, INT32_MIN), INT32_MAX));
   if (pElement != g_2DUIRoot) pElement->Render(nEffective);
   // By index: a list's clipping may attach an item that had lost its parent to the root.
   const std::vector<QvUIElement*>& vChildren = pElement->GetChildren();

@@ -3,6 +3,7 @@
 // 256-quad buffer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,11 @@ TEST_F(UIRenderTest, EffectivePrioritiesAndQuadsFollowTheTreeAndTheCurrentLook) 
   EXPECT_EQ(v[1].u, 1.0f);
   EXPECT_EQ(v[0].u, 0.5f);
   EXPECT_EQ(v[3].color, 0xFF00FF00u);
+
+  // Priorities from a file may be anything: the sum stays within 32 bits.
+  pScreen->SetRenderPriority(INT32_MAX);
+  PrepareRenderUISystem();
+  EXPECT_EQ(g_mUIBatchPrimitives.count(INT32_MAX - 1), 1u);
 
   // A look index past the looks (they shrank under the state) draws nothing.
   pPlay->GetPrimitives().m_vPrimitives.pop_back();
