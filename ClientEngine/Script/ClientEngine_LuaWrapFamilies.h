@@ -21,11 +21,13 @@ void DeclareQvClientEngineSkins(QvCoreDecl& d);      // skeletons, skin meshes, 
 void DeclareQvClientEngineEffects(QvCoreDecl& d);    // debug lines
 void DeclareQvClientEngineRenderer(QvCoreDecl& d);   // renderer, start parameters, client start and stop, sound
 void DeclareQvClientEngineParticles(QvCoreDecl& d);  // particle systems, effects, EPA_ constants
+void DeclareQvClientEngineUI(QvCoreDecl& d);         // user interface
 
 // Once the module is open: the Release of the reference-counted classes a script may own.
 void GuardQvClientEngineResources(lua_State* L);
 void GuardQvClientEngineMaterials(lua_State* L);
 void GuardQvClientEngineMeshes(lua_State* L);
 void GuardQvClientEngineSkins(lua_State* L);
+void GuardQvClientEngineUI(lua_State* L);
 
 }  // namespace nsQV

@@ -1,5 +1,6 @@
 // Render views, draw batches and lights, with the clear-flag constants.
 #include "ClientEngine/Script/ClientEngine_LuaWrapFamilies.h"
+#include "ClientEngine/Script/QvClientEngineUITypes.h"
 
 namespace nsQV {
 
@@ -12,6 +13,7 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
       .Ctor<>()
       .Method("InitDrawBatch", &DB::InitDrawBatch)
       .Method("CreateDrawBatch", &DB::CreateDrawBatch)
+      .Method("CreateUIDrawBatch", &DB::CreateUIDrawBatch)
       .Attr("pVBO", &DB::pVBO)
       .Attr("pIBO", &DB::pIBO)
       .Attr("pInputLayout", &DB::pInputLayout)
@@ -63,6 +65,7 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
               })
       .Method("Render", &RV::Render)
       .Method("RenderFontDrawBatches", &RV::RenderFontDrawBatches)
+      .Method("RenderUIDrawBatches", &RV::RenderUIDrawBatches)
       .Method("RenderTranslucentDrawBatches", &RV::RenderTranslucentDrawBatches)
       .Method("Render2DLineDrawBatches", &RV::Render2DLineDrawBatches)
       .Method("CommitDrawBatch", static_cast<void (RV::*)(Shader*, DrawBatch*)>(&RV::CommitDrawBatch))

@@ -19,6 +19,7 @@ class DrawBatch;
 class FontDrawBatch;
 class InputLayout;
 class Shader;
+class UIDrawBatch;
 
 struct DrawBatchData {
   // Every field but m_fParticleSAType into dst.
@@ -27,6 +28,8 @@ struct DrawBatchData {
   DrawBatch* CreateDrawBatch() const;
   // From the text batches' pool: ClientEngine/Text/FontDrawBatch.cpp.
   FontDrawBatch* CreateFontDrawBatch() const;
+  // From the user-interface batches' pool: ClientEngine/UI/UIRender.cpp.
+  UIDrawBatch* CreateUIDrawBatch() const;
   // What the back end draws of this record: buffer names, layout, primitive and ranges.
   SDrawCall DrawCall() const;
 
