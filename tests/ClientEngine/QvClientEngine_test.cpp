@@ -314,10 +314,11 @@ TEST_F(ClientEngineTest, ScriptsReachTheRendererTheStartParametersAndTheSound) {
                  "return tostring(QvClientEngine.InitClientEngine(p))"),
             "false");
   // The client's scene classes reach scripts as what they are.
-  EXPECT_EQ(Eval("local c = QvCore.CreateComponent('Camera')\n"
-                 "local t = swig_type(c) .. ' ' .. swig_type(QvCore.CreateComponent('ParticleSystem'))\n"
+  EXPECT_EQ(Eval("local c, p = QvCore.CreateComponent('Camera'), QvCore.CreateComponent('ParticleSystem')\n"
                  "c:SetFovY(0.5)\n"
-                 "return t .. ' ' .. c:GetFovY()"),
+                 "local t = swig_type(c) .. ' ' .. swig_type(p) .. ' ' .. c:GetFovY()\n"
+                 "QvCore.DestroyObject(c) QvCore.DestroyObject(p)\n"
+                 "return t"),
             "nsQV::Camera *|Camera * nsQV::ParticleSystem *|ParticleSystem * 0.5");
   // A descriptor equal to the default needs no state object.
   EXPECT_EQ(Eval("local E = QvClientEngine\n"
