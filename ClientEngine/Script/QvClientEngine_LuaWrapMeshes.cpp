@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+QV_LUA_TYPE(std::vector<nsQV::SubMesh>, "std::vector< nsQV::SubMesh > *")
+QV_LUA_TYPE(std::vector<nsQV::Mesh*>, "std::vector< nsQV::Mesh * > *")
+
 namespace nsQV {
 
 template <>
@@ -80,6 +83,7 @@ void DeclareQvClientEngineMeshes(QvCoreDecl& d) {
       .Ctor<>()
       .Method("GetInputLayout", &Mesh::GetInputLayout)
       .Method("GetTopology", &Mesh::GetTopology)
+      .Method("GetSubMeshes", &Mesh::GetSubMeshes)
       .Method("GetSubMesh", &Mesh::GetSubMesh)
       .Method("GetSubMeshesCount", &Mesh::GetSubMeshesCount)
       .Method("ManualCreate", &Mesh::ManualCreate)
@@ -105,7 +109,7 @@ void DeclareQvClientEngineMeshes(QvCoreDecl& d) {
                 return "LoadMesh(" + QuoteLuaText(szID, std::strlen(szID)) + ")";
               })
       .Method("Serialize", &Mesh::Serialize);
-  d.Class<MeshGroup>("MeshGroup").Ctor<>().Method("AddMesh", &MeshGroup::AddMesh);
+  d.Class<MeshGroup>("MeshGroup").Ctor<>().Method("GetMeshes", &MeshGroup::GetMeshes).Method("AddMesh", &MeshGroup::AddMesh);
   d.Class<StaticMeshComp>("StaticMeshComp").Method("GetMesh", &StaticMeshComp::GetMesh).Method("Create", &StaticMeshComp::Create);
   d.Class<StaticMeshGroupComp>("StaticMeshGroupComp")
       .Method("GetMeshGroup", &StaticMeshGroupComp::GetMeshGroup)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClientEngine/Mesh/Mesh.h"
+#include "ClientEngine/View/DrawBatch.h"
 #include "Core/Math/QvTransform.h"
 
 namespace nsQV {
@@ -47,18 +48,6 @@ class Skeleton {
   std::vector<SBoneData> m_BoneDatas;
   uint16_t m_nBoneCount = 0;
   std::vector<TName> m_BoneNames;
-};
-
-struct SBoneGroupFaces {
-  std::vector<uint16_t> pBoneIDs;  // positions in the submesh's influence list
-  uint16_t nBones = 0;
-  uint16_t nIndexOffset = 0;
-  uint16_t nFaces = 0;
-};
-
-struct SBoneGroup {
-  std::vector<SBoneGroupFaces> pBoneGroupFaces;
-  uint32_t nBoneGroupFaceCount = 0;
 };
 
 class SkinMesh final : public Mesh {

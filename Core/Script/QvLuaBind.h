@@ -233,6 +233,15 @@ class QvLuaClass {
     return Attr(name, static_cast<const M C::*>(field));
   }
 
+  // A read-only attribute computed from the object by a free function (or captureless lambda)
+  // taking it: for what the class keeps in another form than the member scripts name.
+  template <class F>
+  QvLuaClass& Getter(const char* name, F fn) {
+    auto p = +fn;
+    m_Module.AddAttribute(m_Rec, name, QvLuaSig<QvLuaFreeMethod<decltype(p)>>(), nullptr, QvLuaTargetOf(p));
+    return *this;
+  }
+
  private:
   QvLuaModule& m_Module;
   QvLuaModule::ClassRec& m_Rec;
