@@ -67,7 +67,7 @@ class SkinMesh final : public Mesh {
   void SetSubMeshBoneIndexOffsetBoneCount(uint32_t i, uint16_t nOffset, uint16_t nCount);
   uint16_t* GetInfluenceBoneIndices() { return m_pInfluenceBoneIndices.data(); }
   uint16_t GetInfluenceBoneCount() const { return m_nInfluenceBoneCount; }
-  // Null and 0 for an index past the submeshes.
+  // Null and 0 for an index past the submeshes; the count never reaches past the influence list.
   const uint16_t* GetSubMeshBoneIndices(uint32_t i) const;
   uint16_t GetSubMeshBoneIndexCount(uint32_t i) const;
 

@@ -43,6 +43,11 @@ TEST_F(SkinModule, ScriptsLoadAttachAndBend) {
                  " s:GetBoneName(1):ToString():GetString() .. ' ' .. s:GetBoneChildrenCount(0)"),
             "2 1 0 Tip 1");
   EXPECT_EQ(Eval("return E.BONE_INDEX_NONE .. ' ' .. tostring(E.LoadSkinMesh('Missing.skin'))"), "65535 nil");
+  // A count set past the influence list names only the entries there are.
+  EXPECT_EQ(Eval("local n = mesh:GetSubMeshBoneIndexCount(0); mesh:SetSubMeshBoneIndexOffsetBoneCount(0, 1, 60)\n"
+                 "local cut = mesh:GetSubMeshBoneIndexCount(0); mesh:SetSubMeshBoneIndexOffsetBoneCount(0, 0, n)\n"
+                 "return n .. ' ' .. cut .. ' ' .. mesh:GetSubMeshBoneIndexCount(5)"),
+            "2 1 0");
   EXPECT_EQ(Eval("return E.SkinAnimComponent_StaticGetNativeClassName():ToString():GetString()"), "SkinAnimComponent");
   TypeComponents();
   EXPECT_EQ(Eval("comp = QvCore.CreateComponent('SkinAnimComponent'); comp:AttachSkinMesh(mesh);"
