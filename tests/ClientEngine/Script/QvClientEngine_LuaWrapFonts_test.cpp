@@ -73,8 +73,9 @@ TEST_F(FontModule, QueuesCachesAndTextBatchesAreReadable) {
   EXPECT_EQ(LuaEval(L, "local c = E.SFontTexture(20, nil); c:AddDrawString(C.QvStringW('Hey'), 3, 4, C.Color(1, 1, 1, 1))\n"
                        "local first = c.m_CharInfo; first.nWidth = 9\n"
                        "return c.m_nDrawTextInfoNum .. ' ' .. c.m_CharInfo.nTextureIdx .. ' ' .. c:GetCharInfo(0).nWidth ..\n"
-                       "  ' ' .. swig_type(c.m_pDrawTextInfos) .. ' ' .. swig_type(c.m_mCharInfo)"),
-            "1 255 9 std::vector< nsQV::SDrawTextInfo > * std::map< unsigned int,nsQV::SCharInfo > *");
+                       "  ' ' .. swig_type(c.m_pDrawTextInfos) .. ' ' .. swig_type(c.m_mCharInfo) .. ' ' ..\n"
+                       "  tostring(pcall(function() c.m_nDrawTextInfoNum = 3 end))"),
+            "1 255 9 std::vector< nsQV::SDrawTextInfo > * std::map< unsigned int,nsQV::SCharInfo > * false");
   EXPECT_EQ(LuaEval(L, "local b, s = E.FontDrawBatch(), E.FontDrawSubBatch(); s.m_x = 12\n"
                        "local r = b.m_nNeedLockVBSize .. ' ' .. s.m_x .. ' ' .. s.m_nCharCount .. ' ' .. tostring(s.m_TextInfo) ..\n"
                        "  ' ' .. swig_type(b.m_pSubBatches)\n"

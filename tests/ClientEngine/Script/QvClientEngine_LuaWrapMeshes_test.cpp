@@ -116,6 +116,12 @@ TEST_F(MeshModule, ListsComeAsTheEnginesOwnVectors) {
             "std::vector< nsQV::SubMesh > * / std::vector< nsQV::Mesh * > *");
   Eval("E.DestroyMesh(m); m = nil");
   EXPECT_EQ(ResourceDatabase::GetMesh("Cube.mesh")->GetRefCount(), 0);
+  // Batches a script makes are its own, and go with their collection.
+  EXPECT_EQ(Eval("local b, d = E.SkinDrawBatch(), E.DrawBatch(); d.numIndices = 6\n"
+                 "local r = b.nBoneCount .. ' ' .. b.boneGroup.nBoneGroupFaceCount .. ' ' .. swig_type(b.pBoneMatrices) ..\n"
+                 "  ' ' .. tostring(b.pBoneIndices) .. ' ' .. d.numIndices\n"
+                 "b, d = nil, nil; collectgarbage(); return r"),
+            "0 0 Matrix4 *|nsQV::Matrix4 *|QvMatrix4 * nil 6");
 }
 
 }  // namespace
