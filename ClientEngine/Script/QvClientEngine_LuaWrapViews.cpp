@@ -28,7 +28,10 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
       .Attr("m_fParticleSAType", &DB::m_fParticleSAType)
       .Attr("m_center", &DB::m_center);
   // Batches from the frame pools are the renderer's; only those a script makes are its own.
-  d.Class<DrawBatch>("DrawBatch").Ctor<>().Method("ActualRender", &DrawBatch::ActualRender);
+  // Drawing dereferences the shader: nil is refused with the row's message.
+  d.Class<DrawBatch>("DrawBatch").Ctor<>().Method("ActualRender", [](DrawBatch& batch, Shader& shader) {
+    batch.ActualRender(&shader);
+  });
   d.Class<SkinDrawBatch>("SkinDrawBatch")
       .Ctor<>()
       .Attr("boneGroup", &SkinDrawBatch::boneGroup)

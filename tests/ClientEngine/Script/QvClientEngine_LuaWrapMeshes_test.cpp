@@ -98,6 +98,8 @@ TEST_F(MeshModule, BadArgumentsAreLuaErrors) {
       {"m:GetSubMesh(-1)", "Error in Mesh_GetSubMesh (arg 2), expected a count or index, got -1"},
       {"m:GetPos(-1)", "Error in Mesh_GetPos (arg 2), expected a count or index, got -1"},
       {"E.LoadMesh()", "Error in nsQV::LoadMesh expected 1..1 args, got 0"},
+      {"E.DrawBatch():ActualRender(nil)",
+       "Error in DrawBatch_ActualRender (arg 2), expected 'nsQV::Shader *|Shader *' got 'nil'"},
   };
   for (const auto& c : kCases) {
     const std::string strGot = Eval(std::string("local ok, e = pcall(function() ") + c.szCall + " end)\n"
