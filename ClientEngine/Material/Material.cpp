@@ -83,6 +83,10 @@ void QvMaterial::ChangeSamplerParam(const TName& name, const SSamplerDesc& desc)
 void QvMaterial::OnRelease() {
   if (m_pShader) m_pShader->Release();
   m_pShader = nullptr;
+  for (SVariableParam& param : m_vVariableParams) {
+    delete[] param.pValue;
+    param.pValue = nullptr;
+  }
 }
 
 QvMaterial* ResourceDatabase::GetMaterial(const TName& id) {

@@ -9,6 +9,7 @@
 #include "ClientEngine/Resource/ResourceDatabase.h"
 #include "Core/Base/QvString.h"
 #include "Core/IO/QvSerializer.h"
+#include "Core/Object/QvPropertyList.h"
 
 namespace nsQV {
 
@@ -35,6 +36,29 @@ struct SSamplerParamInfo {
   SSamplerDesc dSampler;
 };
 
+// A texture by its resource id with the sampler it is read through.
+struct STextureSampler {
+  TName resID;
+  SSamplerDesc sampler;
+};
+
+// A preprocessor definition for a shader's sources; materials keep a list that nothing reads yet.
+struct SShaderMacro {
+  SShaderMacro() = default;
+  SShaderMacro(const char* szName, const char* szDefinition) : strName(szName), strDefinition(szDefinition) {}
+
+  QvStringA strName;
+  QvStringA strDefinition;
+};
+
+// A uniform value a material would set on its shader: pValue is nByteCount bytes of its own.
+struct SVariableParam {
+  Shader* shader = nullptr;
+  QvStringA strParamName;
+  int nByteCount = 0;
+  unsigned char* pValue = nullptr;  // freed by the material's OnRelease
+};
+
 class QvMaterial final : public QvEngineResource {
  public:
   QvMaterial() : QvEngineResource(RT_MATERIAL) {}
@@ -55,7 +79,7 @@ class QvMaterial final : public QvEngineResource {
   void ChangeTextureParam(const TName& name, const TName& textureID);
   void ChangeSamplerParam(const TName& name, const SSamplerDesc& desc);
 
-  // The shader goes with the material.
+  // The shader and the variable parameters' bytes go with the material.
   void OnRelease() override;
 
   QvStringA m_fsFile;
@@ -65,7 +89,12 @@ class QvMaterial final : public QvEngineResource {
   SBlendDesc m_dBlend;
   SDepthStencilDesc m_dDepthStencil;
   SRasterizerDesc m_dRasterizer;
+  std::vector<SShaderMacro> m_vShaderMacros;
+  std::vector<SVariableParam> m_vVariableParams;
   Shader* m_pShader = nullptr;
+  // Stay empty: the shader cache reads the source files itself.
+  MemBuffer m_fsShaderCode;
+  MemBuffer m_vsShaderCode;
 };
 
 }  // namespace nsQV

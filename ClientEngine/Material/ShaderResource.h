@@ -11,6 +11,7 @@
 #include "ClientEngine/Material/ParameterBuffer.h"
 #include "ClientEngine/Render/DeviceResource.h"
 #include "ClientEngine/Resource/Texture.h"
+#include "Core/Object/QvPropertyList.h"
 
 namespace nsQV {
 
@@ -46,6 +47,9 @@ class QvShaderResource final : public QvDeviceResource {
   ParameterBuffer& GetParameterBuffer() { return m_Parameters; }
   const std::string& GetKey() const { return m_strKey; }
 
+  // Stay empty: the sources go to GL straight from their files.
+  MemBuffer m_VSSource;
+  MemBuffer m_PSSource;
   unsigned m_shaderObj = 0;
 
  private:

@@ -11,6 +11,7 @@ namespace nsQV {
 QvTransformComponent* g_pLaunchedParticleRoot = nullptr;
 
 ParticleManager::ParticleManager() {
+  QvTransformComponent::StaticGetNativeClass();
   g_pLaunchedParticleRoot =
       static_cast<QvTransformComponent*>(CreateObject(QvTransformComponent::StaticGetNativeClassName()));
 }

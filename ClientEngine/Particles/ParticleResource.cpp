@@ -42,11 +42,16 @@ void SerializePrologue(QvSerializer& ar) {
   ints(2);
 }
 
+// The class object is made on first use: the first effect loaded may come before anything else
+// named the class.
+ParticleSystem* NewTemplate() {
+  ParticleSystem::StaticGetNativeClass();
+  return static_cast<ParticleSystem*>(CreateObject(ParticleSystem::StaticGetNativeClassName()));
+}
+
 }  // namespace
 
-ParticleResource::ParticleResource()
-    : QvEngineResource(RT_PARTICLE),
-      m_pTemplate(static_cast<ParticleSystem*>(CreateObject(ParticleSystem::StaticGetNativeClassName()))) {}
+ParticleResource::ParticleResource() : QvEngineResource(RT_PARTICLE), m_pTemplate(NewTemplate()) {}
 
 ParticleResource::~ParticleResource() { ParticleResource::OnRelease(); }
 

@@ -10,6 +10,9 @@ namespace nsQV {
 
 void DeclareQvClientEngineResources(QvCoreDecl& d);  // resource database, textures
 void DeclareQvClientEngineMaterials(QvCoreDecl& d);  // shaders, materials
+void DeclareQvClientEngineStates(QvCoreDecl& d);     // render states and descriptors, parameter builders
+void DeclareQvClientEngineBackEnd(QvCoreDecl& d);    // the back end's functions
+void DeclareQvClientEngineRecords(QvCoreDecl& d);    // plain records of materials, shaders, profiling
 void DeclareQvClientEngineMeshes(QvCoreDecl& d);     // vertex layouts, meshes, static mesh components
 void DeclareQvClientEngineViews(QvCoreDecl& d);      // render views, draw batches, lights
 void DeclareQvClientEngineCameras(QvCoreDecl& d);    // cameras, render targets, frame buffers

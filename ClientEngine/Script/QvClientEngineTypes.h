@@ -3,6 +3,8 @@
 #pragma once
 
 #include "ClientEngine/Material/Material.h"
+#include "ClientEngine/Render/AutoProfileTime.h"
+#include "ClientEngine/Render/DisplayMode.h"
 #include "ClientEngine/Mesh/StaticMeshComp.h"
 #include "ClientEngine/Skin/SkinAnimComponent.h"
 #include "ClientEngine/Text/FontDrawBatch.h"
@@ -27,6 +29,32 @@ QV_LUA_DERIVED_TYPE(nsQV::Shader, "nsQV::Shader *|Shader *", nsQV::QvRefObject)
 QV_LUA_TYPE(nsQV::QvShaderResource, "nsQV::QvShaderResource *|QvShaderResource *")
 QV_LUA_TYPE(nsQV::ParameterBuffer, "nsQV::ParameterBuffer *|ParameterBuffer *")
 QV_LUA_TYPE(nsQV::STextureParamInfo, "nsQV::STextureParamInfo *|STextureParamInfo *")
+QV_LUA_TYPE(nsQV::ShaderParam, "nsQV::ShaderParam *|ShaderParam *")
+QV_LUA_TYPE(nsQV::ParameterBuilder, "nsQV::ParameterBuilder *|ParameterBuilder *")
+QV_LUA_TYPE(nsQV::SSamplerParamInfo, "nsQV::SSamplerParamInfo *|SSamplerParamInfo *")
+QV_LUA_TYPE(nsQV::STextureSampler, "nsQV::STextureSampler *|STextureSampler *")
+QV_LUA_TYPE(nsQV::SShaderMacro, "nsQV::SShaderMacro *|SShaderMacro *")
+QV_LUA_TYPE(nsQV::SVariableParam, "nsQV::SVariableParam *|SVariableParam *")
+QV_LUA_TYPE(std::vector<nsQV::STextureParamInfo>, "std::vector< nsQV::STextureParamInfo > *")
+QV_LUA_TYPE(std::vector<nsQV::SSamplerParamInfo>, "std::vector< nsQV::SSamplerParamInfo > *")
+QV_LUA_TYPE(std::vector<nsQV::SShaderMacro>, "std::vector< nsQV::SShaderMacro > *")
+QV_LUA_TYPE(std::vector<nsQV::SVariableParam>, "std::vector< nsQV::SVariableParam > *")
+QV_LUA_TYPE(nsQV::AutoProfileTime, "nsQV::AutoProfileTime *|AutoProfileTime *")
+QV_LUA_TYPE(nsQV::SBlendDesc, "nsQV::SBlendDesc *|SBlendDesc *")
+QV_LUA_TYPE(nsQV::SStencilOpDesc, "nsQV::SStencilOpDesc *|SStencilOpDesc *")
+QV_LUA_TYPE(nsQV::SDepthStencilDesc, "nsQV::SDepthStencilDesc *|SDepthStencilDesc *")
+QV_LUA_TYPE(nsQV::SRasterizerDesc, "nsQV::SRasterizerDesc *|SRasterizerDesc *")
+QV_LUA_TYPE(nsQV::SSamplerDesc, "nsQV::SSamplerDesc *|SSamplerDesc *")
+QV_LUA_TYPE(nsQV::QvBlendState, "nsQV::QvBlendState *|QvBlendState *")
+QV_LUA_TYPE(nsQV::QvDepthStencilState, "nsQV::QvDepthStencilState *|QvDepthStencilState *")
+QV_LUA_TYPE(nsQV::QvRasterizerState, "nsQV::QvRasterizerState *|QvRasterizerState *")
+QV_LUA_TYPE(nsQV::SamplerStateInfo, "nsQV::SamplerStateInfo *|SamplerStateInfo *")
+QV_LUA_TYPE(nsQV::SamplerState, "nsQV::SamplerState *|SamplerState *")
+QV_LUA_TYPE(nsQV::SBlendHandle, "nsQV::SBlendHandle *|SBlendHandle *")
+QV_LUA_TYPE(nsQV::SDepthStencilHandle, "nsQV::SDepthStencilHandle *|SDepthStencilHandle *")
+QV_LUA_TYPE(nsQV::SRasterizerHandle, "nsQV::SRasterizerHandle *|SRasterizerHandle *")
+QV_LUA_TYPE(nsQV::SES2SamplerHandle, "nsQV::SES2SamplerHandle *|SES2SamplerHandle *")
+QV_LUA_TYPE(nsQV::DisplayMode, "nsQV::DisplayMode *|DisplayMode *")
 QV_LUA_TYPE(nsQV::VertexElement, "nsQV::VertexElement *|VertexElement *")
 QV_LUA_TYPE(nsQV::InputLayout, "nsQV::InputLayout *|InputLayout *")
 QV_LUA_TYPE(nsQV::SubMesh, "nsQV::SubMesh *|SubMesh *")
@@ -75,6 +103,15 @@ template <>
 void QvLuaDestroy<QvShaderResource>(void* p);
 template <>
 void QvLuaDestroy<Shader>(void* p);
+// State objects are device resources: their GPU object goes on the render side at Release.
+template <>
+void QvLuaDestroy<QvBlendState>(void* p);
+template <>
+void QvLuaDestroy<QvDepthStencilState>(void* p);
+template <>
+void QvLuaDestroy<QvRasterizerState>(void* p);
+template <>
+void QvLuaDestroy<SamplerState>(void* p);
 template <>
 void QvLuaDestroy<InputLayout>(void* p);
 template <>

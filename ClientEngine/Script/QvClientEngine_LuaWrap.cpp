@@ -12,6 +12,9 @@ int luaopen_QvClientEngine(lua_State* L) {
     QvCoreDecl d(s_Module);
     DeclareQvClientEngineResources(d);
     DeclareQvClientEngineMaterials(d);
+    DeclareQvClientEngineStates(d);
+    DeclareQvClientEngineBackEnd(d);
+    DeclareQvClientEngineRecords(d);
     DeclareQvClientEngineMeshes(d);
     DeclareQvClientEngineViews(d);
     DeclareQvClientEngineCameras(d);

@@ -23,10 +23,24 @@ void GuardQvClientEngineMaterials(lua_State* L) {
 
 namespace {
 
+// The shader takes a reference of its own, so that a state the script still holds (and gives
+// back when collected) is not released twice.
+template <class State>
+void AttachStateForScript(Shader& shader, State* pState) {
+  if (pState) pState->AddRef();
+  shader.AttachState(pState);
+}
+
 QvMaterial* CreateMaterial() { return new QvMaterial(); }
 
 void DestroyMaterial(QvMaterial* pMaterial) {
-  if (pMaterial) pMaterial->Release();
+  if (!pMaterial) return;
+#ifndef NDEBUG
+  // A script gives back only what it was given: at count 0 a material the database holds has
+  // only the database's own reference left.
+  QV_ASSERT(pMaterial->GetRefCount() > 0 || ResourceDatabase::GetMaterial(pMaterial->GetResourceID()) != pMaterial);
+#endif
+  pMaterial->Release();
 }
 
 }  // namespace
@@ -38,15 +52,36 @@ void DeclareQvClientEngineMaterials(QvCoreDecl& d) {
       .Method("Serialize", &QvMaterial::Serialize)
       .Method("GetShader", &QvMaterial::GetShader)
       .Method("AddTextureParam", &QvMaterial::AddTextureParam)
+      .Method("AddSamplerParam", &QvMaterial::AddSamplerParam)
       .Method("ChangeTextureParam", &QvMaterial::ChangeTextureParam)
+      .Method("ChangeSamplerParam", &QvMaterial::ChangeSamplerParam)
       .Method("OnRelease", &QvMaterial::OnRelease)
       .Attr("m_fsFile", &QvMaterial::m_fsFile)
       .Attr("m_vsFile", &QvMaterial::m_vsFile)
-      .ReadOnlyAttr("m_pShader", &QvMaterial::m_pShader);
-  d.Class<STextureParamInfo>("STextureParamInfo")
+      .Attr("m_vTextureParams", &QvMaterial::m_vTextureParams)
+      .Attr("m_vSamplerParams", &QvMaterial::m_vSamplerParams)
+      .Attr("m_dBlend", &QvMaterial::m_dBlend)
+      .Attr("m_dDepthStencil", &QvMaterial::m_dDepthStencil)
+      .Attr("m_dRasterizer", &QvMaterial::m_dRasterizer)
+      .Attr("m_vShaderMacros", &QvMaterial::m_vShaderMacros)
+      .Attr("m_vVariableParams", &QvMaterial::m_vVariableParams)
+      .ReadOnlyAttr("m_pShader", &QvMaterial::m_pShader)
+      .ReadOnlyAttr("m_fsShaderCode", &QvMaterial::m_fsShaderCode)
+      .ReadOnlyAttr("m_vsShaderCode", &QvMaterial::m_vsShaderCode);
+  using SP = ShaderParam;
+  d.Class<ShaderParam>("ShaderParam")
       .Ctor<>()
-      .Attr("nTextureName", &STextureParamInfo::nTextureName)
-      .Attr("nTextureResourceID", &STextureParamInfo::nTextureResourceID);
+      .Attr("shader", &SP::shader)
+      .Attr("bufferIndex", &SP::bufferIndex)
+      .Attr("index", &SP::index)
+      .Attr("type", &SP::type)
+      .Attr("semantic", &SP::semantic)
+      .Attr("dataSize", &SP::dataSize)
+      .Attr("dataCount", &SP::dataCount)
+      .Getter("pDefaultValue", [](const SP& param) -> const void* { return param.pDefaultValue.get(); })
+      .Getter("name", [](const SP& param) { return param.name.c_str(); })
+      .ReadOnlyAttr("pBuilder", &SP::pBuilder);
+  // The two lists as counts and first entries.
   d.Class<ParameterBuffer>("ParameterBuffer")
       .Ctor<>()
       .Method("AddParameter", &ParameterBuffer::AddParameter)
@@ -58,8 +93,18 @@ void DeclareQvClientEngineMaterials(QvCoreDecl& d) {
                                       &ParameterBuffer::CommiteParameter))
       .Method("CommiteParameter", static_cast<bool (ParameterBuffer::*)(const char*, const void*, int)>(
                                       &ParameterBuffer::CommiteParameter))
-      .Method("Build", &ParameterBuffer::Build);
+      .Method("Build", &ParameterBuffer::Build)
+      .Getter("nEnvParameterCount", [](const ParameterBuffer& buffer) { return buffer.EnvParameterCount(); })
+      .Getter("pEnvParameters",
+              [](const ParameterBuffer& buffer) {
+                return buffer.EnvParameterCount() > 0 ? &buffer.GetParameter(0) : nullptr;
+              })
+      .Getter("nBatchParameterCount", [](const ParameterBuffer& buffer) { return buffer.BatchParameterCount(); })
+      .Getter("pBatchParameters", [](const ParameterBuffer& buffer) {
+        return buffer.BatchParameterCount() > 0 ? &buffer.GetParameter(buffer.EnvParameterCount()) : nullptr;
+      });
   d.Class<QvShaderResource>("QvShaderResource")
+      .Ctor<const char*>()
       .Method("Compile", &QvShaderResource::Compile)
       .Method("HasVertexElement", &QvShaderResource::HasVertexElement)
       .Method("GetVertexElementCount", &QvShaderResource::GetVertexElementCount)
@@ -69,11 +114,16 @@ void DeclareQvClientEngineMaterials(QvCoreDecl& d) {
       .Method("TextureStatesCount", &QvShaderResource::TextureStatesCount)
       .Method("SamplerStatesCount", &QvShaderResource::SamplerStatesCount)
       .Method("GetParameterBuffer", &QvShaderResource::GetParameterBuffer)
+      .ReadOnlyAttr("m_VSSource", &QvShaderResource::m_VSSource)
+      .ReadOnlyAttr("m_PSSource", &QvShaderResource::m_PSSource)
       .ReadOnlyAttr("m_shaderObj", &QvShaderResource::m_shaderObj);
   using S = Shader;
   d.Class<Shader>("Shader")
       .Ctor<QvShaderResource*>()
       .Method("GetShaderReource", &S::GetShaderReource)
+      .Method("AttachState", &AttachStateForScript<QvBlendState>)
+      .Method("AttachState", &AttachStateForScript<QvRasterizerState>)
+      .Method("AttachState", &AttachStateForScript<QvDepthStencilState>)
       .Method("TextureStatesCount", &S::TextureStatesCount)
       .Method("SamplerStatesCount", &S::SamplerStatesCount)
       .Method("GetTextureIndex", &S::GetTextureIndex)
@@ -81,11 +131,13 @@ void DeclareQvClientEngineMaterials(QvCoreDecl& d) {
       .Method("BindTexture", static_cast<void (S::*)(int, const TName&)>(&S::BindTexture))
       .Method("BindTexture", static_cast<void (S::*)(const char*, TextureBase*)>(&S::BindTexture))
       .Method("BindTextureRes", &S::BindTextureRes)
+      .Method("BindSampler", &S::BindSampler)
       .Method("CommitTextureToGPU", &S::CommitTextureToGPU)
       .Method("Destroy", &S::Destroy)
       .Method("IsBindRenderView", &S::IsBindRenderView)
       .Method("BindRenderView", &S::BindRenderView)
       .Method("UnBindRenderView", &S::UnBindRenderView)
+      .Method("AttachDrawBatch", &S::AttachDrawBatch)
       .Method("Apply", &S::Apply)
       .Method("ApplyNoBatchParameters", &S::ApplyNoBatchParameters)
       .Method("ApplyNoTextures", &S::ApplyNoTextures)

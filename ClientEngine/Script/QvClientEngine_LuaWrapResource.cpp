@@ -65,10 +65,15 @@ void DeclareQvClientEngineResources(QvCoreDecl& d) {
       .Attr("m_TextureType", &TextureStateInfo::m_TextureType);
   d.Class<TextureState>("TextureState")
       .Ctor<TextureStateInfo*>()
-      .Method("GetName", &TextureState::GetName)
-      .Method("GetIndex", &TextureState::GetIndex)
-      .Method("GetType", &TextureState::GetType)
-      .Method("BindTexture", &TextureState::BindTexture)
+      // A state a script made without a slot description names no slot.
+      .Method("GetName", [](const TextureState& state) { return state.m_pTextureStateInfo ? state.GetName() : ""; })
+      .Method("GetIndex", [](const TextureState& state) { return state.m_pTextureStateInfo ? state.GetIndex() : -1; })
+      .Method("GetType",
+              [](const TextureState& state) { return state.m_pTextureStateInfo ? state.GetType() : TT_UNKNOWN; })
+      .Method("BindTexture",
+              [](TextureState& state, TextureBase* pTexture) {
+                if (state.m_pTextureStateInfo) state.BindTexture(pTexture);
+              })
       .ReadOnlyAttr("m_pTextureStateInfo", &TextureState::m_pTextureStateInfo)
       .ReadOnlyAttr("m_pTexture", &TextureState::m_pTexture);
   d.Class<QvImageInfo>("QvImageInfo")
@@ -96,9 +101,7 @@ void DeclareQvClientEngineResources(QvCoreDecl& d) {
       .Function("ResourceDatabase_CreateTexture", &R::CreateTexture, "ResourceDatabase::CreateTexture")
       .Function("ResourceDatabase_CreateRenderTexture", &R::CreateRenderTexture, "ResourceDatabase::CreateRenderTexture")
       .Function("ResourceDatabase_RegistResource", &R::RegistResource, "ResourceDatabase::RegistResource")
-      .Function("ResourceDatabase_UnregistResource", &R::UnregistResource, "ResourceDatabase::UnregistResource")
-      .Function("RI_GetImageInfoFromMemory", &RI_GetImageInfoFromMemory)
-      .Function("RI_CreateTextureFromMemory", &RI_CreateTextureFromMemory);
+      .Function("ResourceDatabase_UnregistResource", &R::UnregistResource, "ResourceDatabase::UnregistResource");
 
   d.Constant("CMF_FACE_POSITIVE_X", CMF_FACE_POSITIVE_X)
       .Constant("CMF_FACE_NEGATIVE_X", CMF_FACE_NEGATIVE_X)

@@ -69,6 +69,10 @@ void DrawBatch::ActualRender(Shader* pShader) {
   g_matWorld = tmWorld.ToMatrix4();
   pShader->CommitBatchParameters();
   g_pCurDrawBatch = nullptr;
+  RI_DrawBatch(DrawCall());
+}
+
+SDrawCall DrawBatchData::DrawCall() const {
   SDrawCall call;
   call.nVertexBuffer = pVBO ? pVBO->m_nHandle : 0;
   call.nIndexBuffer = pIBO ? pIBO->m_nHandle : 0;
@@ -78,7 +82,7 @@ void DrawBatch::ActualRender(Shader* pShader) {
   call.nIndexOffset = nIndexOffset;
   call.numIndices = numIndices;
   call.nVertexOffset = nVertexOffset;
-  RI_DrawBatch(call);
+  return call;
 }
 
 }  // namespace nsQV

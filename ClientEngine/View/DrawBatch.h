@@ -44,6 +44,8 @@ struct DrawBatchData {
   // From the text batches' pool: ClientEngine/Text/FontDrawBatch.cpp.
   FontDrawBatch* CreateFontDrawBatch() const;
   SkinDrawBatch* CreateSkinDrawBatch() const;
+  // What the back end draws of this record: buffer names, layout, primitive and ranges.
+  SDrawCall DrawCall() const;
 
   QvVBO* pVBO = nullptr;
   QvIBO* pIBO = nullptr;

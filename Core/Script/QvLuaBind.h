@@ -233,8 +233,8 @@ class QvLuaClass {
     return Attr(name, static_cast<const M C::*>(field));
   }
 
-  // A read-only attribute computed from the object by a free function (or captureless lambda)
-  // taking it: for what the class keeps in another form than the member scripts name.
+  // A read-only attribute read through a free function (or captureless lambda) of the object,
+  // for a field the engine keeps in another form.
   template <class F>
   QvLuaClass& Getter(const char* name, F fn) {
     auto p = +fn;

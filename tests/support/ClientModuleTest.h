@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ClientEngine/Script/QvClientEngine_LuaWrap.h"
+#include "Core/Script/QvLuaRuntime.h"
 #include "Core/Script/QvScriptEngine.h"
 #include "support/LuaTest.h"
 #include "support/QvCoreTest.h"  // the object system, started once for the program
@@ -33,6 +34,16 @@ class ClientModuleTest : public Base {
   }
 
   std::string Eval(const std::string& code) { return ::LuaEval(L, code); }
+
+  // What the global of that name holds, as the engine object it is; null when it holds none.
+  template <class T>
+  T* Global(const char* szName) {
+    lua_getglobal(L, szName);
+    void* p = nullptr;
+    const int rc = nsQV::SWIG_Lua_ConvertPtr(L, -1, &p, nullptr, 0);
+    lua_pop(L, 1);
+    return rc == 0 ? static_cast<T*>(p) : nullptr;
+  }
 
   lua_State* L = nullptr;
 };

@@ -204,11 +204,16 @@ int QvLuaCountAddRef(lua_State* L) {
 }
 
 // Puts the guard above on Release and AddRef of a class of an open module (R: the class that
-// declares them); a derived class's metatable holds its own copies and needs the guard too.
+// declares them); a derived class's metatable holds its own copies and needs the guard too. A
+// class that does not publish the method is left without it.
 inline void QvLuaGuardMethod(lua_State* L, const char* name, lua_CFunction guard) {
   lua_getfield(L, -1, ".fn");
   lua_getfield(L, -1, name);
   lua_remove(L, -2);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
   lua_pushcclosure(L, guard, 1);
   SWIG_Lua_set_class_method(L, name);
 }

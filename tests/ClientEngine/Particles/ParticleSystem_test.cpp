@@ -84,6 +84,22 @@ TEST_F(ParticleSystemTest, LoopsReplayOrStopWhenEveryEmmiterStopped) {
   }
 }
 
+TEST_F(ParticleSystemTest, ForcePlayResumesAPauseAndRestartsOnlyFromPlayOrStop) {
+  ParticleSystem* ps = Endless();
+  ParticleEmmiterBase* e = ps->GetEmmiter(0u);
+  ps->Update(0.2f);
+  const float fLoopTime = e->m_fLoopTime;
+  ASSERT_GT(fLoopTime, 0.0f);
+  ps->SetPlayState(AS_PAUSE, true);
+  ps->ForcePlay();
+  EXPECT_EQ(ps->GetPlayState(), AS_PLAY);
+  EXPECT_EQ(e->GetPlayState(), AS_PLAY);
+  EXPECT_EQ(e->m_fLoopTime, fLoopTime);  // resumed where it was
+  ps->ForcePlay();
+  EXPECT_EQ(e->m_fLoopTime, 0.0f);  // from play, the loop starts over
+  EXPECT_GT(e->GetActiveParticleCount(), 0);  // live particles stay
+}
+
 TEST_F(ParticleSystemTest, ClearUpTwiceKeepsTheFadeModuleForLaterEmmiters) {
   ParticleSystem* ps = NewSystem();
   qvtest::FillTwoEmmiters(*ps);

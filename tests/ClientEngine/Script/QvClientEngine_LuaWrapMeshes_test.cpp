@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "Core/IO/QvFileSystem.h"
@@ -124,118 +123,6 @@ TEST_F(MeshModule, ListsComeAsTheEnginesOwnVectors) {
                  "  ' ' .. tostring(b.pBoneIndices) .. ' ' .. d.numIndices\n"
                  "b, d = nil, nil; collectgarbage(); return r"),
             "0 0 Matrix4 *|nsQV::Matrix4 *|QvMatrix4 * nil 6");
-}
-
-}  // namespace
-
-namespace {
-
-// The classes of the mesh, view, camera, font, skin and line lists against the module: each is
-// there with its constructor or without, every listed row is published, and a class holds no row
-// beyond its own and its bases' (listed in any file of the folder, or as published). Names of
-// these families' functions and constants must be listed.
-const char* const kFamilyChecker = R"lua(
-local files, mine = ...
-local M, reg = QvClientEngine, debug.getregistry().SWIG
-local problems = {}
-local function bad(...) problems[#problems + 1] = string.format(...) end
-
--- A class may be listed in more than one file (rows another family adds): the entries add up.
-local classes, listed = {}, {}
-for _, path in ipairs(files) do
-  local data = dofile(path)
-  for _, c in ipairs(data.classes) do
-    local e = classes[c[1]] or { methods = {}, attrs = {} }
-    classes[c[1]] = e
-    if c.ctor ~= nil then e.ctor = c.ctor end
-    e.bases = e.bases or c.bases or (c.base and { c.base })
-    for _, m in ipairs(c.methods or {}) do e.methods[#e.methods + 1] = m end
-    for _, a in ipairs(c.attrs or {}) do e.attrs[#e.attrs + 1] = a end
-  end
-  for _, f in ipairs(data.functions) do listed[f] = "function" end
-  for _, r in ipairs(data.reflected) do
-    for _, s in ipairs({ "_RegisteProperties", "_StaticGetNativeClass", "_StaticGetNativeClassName" }) do
-      listed[r .. s] = "function"
-    end
-  end
-  for k, v in pairs(data.constants) do listed[k] = v end
-end
-
-local function allowed(name, kind, out)
-  local c = classes[name]
-  if not c then
-    for k in pairs(reg[name] and reg[name][kind] or {}) do out[k] = true end
-    return out
-  end
-  for _, b in ipairs(c.bases or {}) do allowed(b, kind, out) end
-  for _, m in ipairs(kind == ".fn" and c.methods or c.attrs) do out[m] = true end
-  return out
-end
-
-local checked = 0
-for _, path in ipairs(mine) do
-  for _, entry in ipairs(dofile(path).classes) do
-    local name = entry[1]
-    local c, mt = classes[name], reg[name]
-    if not mt then
-      bad("class %s is missing", name)
-    else
-      checked = checked + 1
-      local ctor = type(rawget(M, name)) == "function"
-      if ctor ~= (c.ctor == true) then bad("class %s: constructor %s", name, ctor and "unexpected" or "missing") end
-      for _, m in ipairs(c.methods) do if type(mt[".fn"][m]) ~= "function" then bad("method %s:%s is missing", name, m) end end
-      for _, a in ipairs(c.attrs) do if type(mt[".get"][a]) ~= "function" then bad("attribute %s.%s is missing", name, a) end end
-      local fn, get = allowed(name, ".fn", {}), allowed(name, ".get", {})
-      for m in pairs(mt[".fn"]) do if not fn[m] then bad("method %s:%s is not listed", name, m) end end
-      for a in pairs(mt[".get"]) do if not get[a] then bad("attribute %s.%s is not listed", name, a) end end
-    end
-  end
-end
-
-for name, v in pairs(listed) do
-  local got = rawget(M, name)
-  if v == "function" then
-    if type(got) ~= "function" then bad("function %s is missing", name) end
-  elseif got ~= v then
-    bad("constant %s is %s, not %s", name, tostring(got), tostring(v))
-  end
-end
-local families = { "^DrawUtility_", "^QvFont_", "^Camera_", "^StaticMesh", "^SkinAnimComponent_", "^DT_", "^DU_",
-  "^PT_", "^CF_", "^EPM_", "^AS_", "^BONE_", "Mesh", "Sequence", "FrameBuffer", "RenderBuffer", "AlphaSort" }
-for name, v in pairs(M) do
-  if not listed[name] and not classes[name] then
-    for _, pattern in ipairs(families) do
-      if name:find(pattern) then bad("%s (%s) is not listed", name, type(v)) break end
-    end
-  end
-end
-table.sort(problems)
-return table.concat(problems, "\n"), checked
-)lua";
-
-TEST_F(MeshModule, TheFamiliesPublishWhatTheirListsSay) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::path(__FILE__).parent_path() / "data" / "surface";
-  std::vector<std::string> vAll;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".lua") vAll.push_back(entry.path().string());
-  LuaStackCheck stack(L);
-  ASSERT_EQ(luaL_loadstring(L, kFamilyChecker), LUA_OK);
-  lua_createtable(L, int(vAll.size()), 0);
-  for (size_t i = 0; i < vAll.size(); ++i) {
-    lua_pushstring(L, vAll[i].c_str());
-    lua_rawseti(L, -2, int(i + 1));
-  }
-  lua_createtable(L, 6, 0);
-  int n = 0;
-  for (const char* szFamily : {"meshes", "views", "cameras", "fonts", "skins", "effects"}) {
-    lua_pushstring(L, (dir / (std::string(szFamily) + ".lua")).string().c_str());
-    lua_rawseti(L, -2, ++n);
-  }
-  ASSERT_EQ(lua_pcall(L, 2, 2, 0), LUA_OK) << lua_tostring(L, -1);
-  EXPECT_STREQ(lua_tostring(L, -2), "");
-  EXPECT_EQ(lua_tointeger(L, -1), 38);  // classes of these families
-  lua_pop(L, 2);
 }
 
 }  // namespace

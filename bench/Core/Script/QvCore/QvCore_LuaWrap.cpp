@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/QvBenchPairs.h"
+#include "bench/support/QvLuaLoop.h"
 
 #include <chrono>
 #include <new>
@@ -65,21 +66,7 @@ lua_State* State() {
   return s_pState;
 }
 
-// Compiles the loop once; each iteration of the benchmark runs it.
-void RunLoop(benchmark::State& state, const char* body) {
-  lua_State* L = State();
-  std::string code = std::string("local n = ...  return function() ") + body + " end";
-  luaL_loadstring(L, code.c_str());
-  lua_pushinteger(L, kCalls);
-  lua_call(L, 1, 1);
-  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  for (auto _ : state) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    lua_call(L, 0, 0);
-  }
-  luaL_unref(L, LUA_REGISTRYINDEX, ref);
-  state.SetItemsProcessed(state.iterations() * kCalls);
-}
+void RunLoop(benchmark::State& state, const char* body) { qvbench::RunLuaLoop(state, State(), body, kCalls); }
 
 void BM_QvCoreGetTime(benchmark::State& state) {
   RunLoop(state, "local f = QvCore.GetTime for i = 1, n do f() end");

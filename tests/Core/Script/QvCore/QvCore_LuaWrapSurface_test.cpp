@@ -7,6 +7,7 @@
 
 #include "Core/Script/QvCore/QvCore_LuaWrap.h"
 #include "support/LuaTest.h"
+#include "support/SurfaceCheck.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ for _, c in ipairs(data.classes) do
     bad("class %s is missing", name)
   else
     counts.classes = counts.classes + 1
-    if mt[".type"] ~= name then bad("class %s has type %s", name, tostring(mt[".type"])) end
-    local ctor = type(rawget(M, name)) == "function"
-    if ctor ~= (c.ctor == true) then bad("class %s: constructor %s", name, ctor and "unexpected" or "missing") end
-    if ctor then published[name] = true end
-    local fn, get = members(c, "methods"), members(c, "attrs")
-    for m in pairs(fn) do if type(mt[".fn"][m]) ~= "function" then bad("method %s:%s is missing", name, m) end end
-    for a in pairs(get) do if type(mt[".get"][a]) ~= "function" then bad("attribute %s.%s is missing", name, a) end end
-    for m in pairs(mt[".fn"]) do if not fn[m] then bad("method %s:%s is not listed", name, m) end end
-    for a in pairs(mt[".get"]) do if not get[a] then bad("attribute %s.%s is not listed", name, a) end end
+    if check_class(M, name, c, mt, members(c, "methods"), members(c, "attrs"), bad) then published[name] = true end
   end
 end
 for name in pairs(reg) do if not classes[name] then bad("class %s is not listed", name) end end
@@ -99,7 +92,7 @@ TEST_F(QvCoreSurface, EveryListedNameIsPublishedAndNothingElse) {
   // Beside this file: the list is part of the test's source.
   std::string path = __FILE__;
   path = path.substr(0, path.rfind('/') + 1) + "data/QvCoreSurface.lua";
-  ASSERT_EQ(luaL_loadstring(L, kChecker), LUA_OK);
+  ASSERT_EQ(luaL_loadstring(L, (std::string(qvtest::kSurfaceClassCheck) + kChecker).c_str()), LUA_OK);
   lua_pushstring(L, path.c_str());
   ASSERT_EQ(lua_pcall(L, 1, 5, 0), LUA_OK) << lua_tostring(L, -1);
   EXPECT_STREQ(lua_tostring(L, -5), "");

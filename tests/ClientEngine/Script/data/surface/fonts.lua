@@ -1,4 +1,5 @@
--- Fonts, their glyph caches and the text draw batches as QvClientEngine publishes them.
+-- Fonts, their glyph caches and the text draw batches as QvClientEngine publishes them (the glyph
+-- texture record is listed with the plain records).
 return {
   classes = {
     { "QvFont", ctor = true, methods = { "PrintTextA", "PrintTextW", "UploadGPU", "Reset", "GetFontFace" },
@@ -7,7 +8,6 @@ return {
       "m_pDrawTextInfos", "m_nDrawTextInfoNum", "m_mCharInfo", "m_CharInfo", "m_TextureData", "m_nFontSize" } },
     { "SCharInfo", ctor = true, methods = {}, attrs = { "vStartUV", "nTextureIdx", "nWidth", "nHeight", "nOffset" } },
     { "SDrawTextInfo", ctor = true, methods = {}, attrs = { "m_string", "m_nCharNum", "m_x", "m_y", "m_color" } },
-    { "STextureData", ctor = true, methods = {}, attrs = { "m_pTexture", "m_nCurUsedX", "m_nCurUsedY" } },
     { "FontDrawBatch", base = "DrawBatch", ctor = true, methods = {},
       attrs = { "m_pSubBatches", "m_nNeedLockVBSize" } },
     { "FontDrawSubBatch", base = "DrawBatch", ctor = true, methods = {},

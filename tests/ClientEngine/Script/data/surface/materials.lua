@@ -1,0 +1,38 @@
+-- Shader programs, shaders and materials, with the shader-stage and material-channel constants.
+return {
+  classes = {
+    { "QvMaterial", base = "QvEngineResource", ctor = true,
+      methods = { "Compile", "Serialize", "GetShader", "AddTextureParam", "AddSamplerParam", "ChangeTextureParam",
+        "ChangeSamplerParam", "OnRelease" },
+      attrs = { "m_fsFile", "m_vsFile", "m_vTextureParams", "m_vSamplerParams", "m_dBlend", "m_dDepthStencil",
+        "m_dRasterizer", "m_vShaderMacros", "m_vVariableParams", "m_pShader", "m_fsShaderCode", "m_vsShaderCode" } },
+    { "QvShaderResource", ctor = true,
+      methods = { "Compile", "HasVertexElement", "GetVertexElementCount", "GetVertexElement", "AddTextureState",
+        "AddSamplerState", "TextureStatesCount", "SamplerStatesCount", "GetParameterBuffer" },
+      attrs = { "m_VSSource", "m_PSSource", "m_shaderObj" } },
+    { "ParameterBuffer", ctor = true,
+      methods = { "AddParameter", "GetParameterIndex", "CommitBatchParameters", "CommitEnvParameters", "Commit",
+        "CommiteParameter", "Build" },
+      attrs = { "nEnvParameterCount", "pEnvParameters", "nBatchParameterCount", "pBatchParameters" } },
+    { "Shader", base = "QvRefObject", ctor = true,
+      methods = { "GetShaderReource", "AttachState", "TextureStatesCount", "SamplerStatesCount", "GetTextureIndex",
+        "BindTexture", "BindTextureRes", "CommitTextureToGPU", "BindSampler", "Destroy", "IsBindRenderView",
+        "BindRenderView", "UnBindRenderView", "AttachDrawBatch", "Apply", "ApplyNoBatchParameters",
+        "ApplyNoTextures", "ApplyOnlyTextures", "GetVSParameterIndex", "GetPSParameterIndex", "SetVSParameter",
+        "SetPSParameter", "CommitBatchParameters", "CommitEnvParameters", "Commit", "Cancel", "IsAlphaBlend" } },
+    { "ShaderParam", ctor = true,
+      attrs = { "shader", "bufferIndex", "index", "type", "semantic", "dataSize", "dataCount", "pDefaultValue",
+        "name", "pBuilder" } },
+  },
+  functions = {
+    "CreateMaterial", "DestroyMaterial", "LoadMaterial", "GetMaterial", "ResourceDatabase_LoadMaterial",
+    "ResourceDatabase_GetMaterial", "ResourceDatabase_SaveMaterial", "QvShaderResource_GetShaderResource",
+    "QvShaderResource_LoadShaderResource", "QvShaderResource_ReleaseAllShaderResource",
+    "Shader_CreateShaderFromFile",
+  },
+  constants = {
+    VS = 0, PS = 1, GS = 2, HS = 3, DS = 4, CS = 5, ANY_SHADER = 6,
+    MC_DIFFUSE = 0, MC_DIFFUSE_POWER = 1, MC_EMISSIVE = 2, MC_SPECULAR = 3, MC_SPECULAR_POWER = 4, MC_NORMAL = 5,
+    MC_OPACITY = 6, MC_OPACITY_MASK = 7,
+  },
+}
