@@ -67,6 +67,7 @@ struct SRendererHooks {
   void (*ResetUISystem)() = nullptr;
   void (*PrepareRenderUISystem)() = nullptr;
   void (*RenderUISystem)(RenderView* pView) = nullptr;
+  void (*ClearUI)() = nullptr;  // render side, after a view's user interface is drawn
   Vec2 (*GetUIResolution)() = nullptr;
   // Render targets (ClientEngine/View/RenderTarget.cpp) and the resource database
   // (ClientEngine/Resource/ResourceDatabase.cpp).

@@ -20,11 +20,13 @@ void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph ca
 void DeclareQvClientEngineSkins(QvCoreDecl& d);      // animations, skeletons, skin meshes, skin components
 void DeclareQvClientEngineEffects(QvCoreDecl& d);    // debug lines
 void DeclareQvClientEngineParticles(QvCoreDecl& d);  // particle systems, effects, EPA_ constants
+void DeclareQvClientEngineUI(QvCoreDecl& d);         // user interface
 
 // Once the module is open: the Release of the reference-counted classes a script may own.
 void GuardQvClientEngineResources(lua_State* L);
 void GuardQvClientEngineMaterials(lua_State* L);
 void GuardQvClientEngineMeshes(lua_State* L);
 void GuardQvClientEngineSkins(lua_State* L);
+void GuardQvClientEngineUI(lua_State* L);
 
 }  // namespace nsQV

@@ -22,12 +22,14 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineSkins(d);
     DeclareQvClientEngineEffects(d);
     DeclareQvClientEngineParticles(d);
+    DeclareQvClientEngineUI(d);
   }
   int n = s_Module.Open(L);
   GuardQvClientEngineResources(L);
   GuardQvClientEngineMaterials(L);
   GuardQvClientEngineMeshes(L);
   GuardQvClientEngineSkins(L);
+  GuardQvClientEngineUI(L);
   return n;
 }
 

@@ -1,5 +1,6 @@
 // Render views, draw batches and lights, with the clear-flag constants.
 #include "ClientEngine/Script/ClientEngine_LuaWrapFamilies.h"
+#include "ClientEngine/Script/QvClientEngineUITypes.h"
 
 namespace nsQV {
 
@@ -14,6 +15,7 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
       .Method("CreateDrawBatch", &DB::CreateDrawBatch)
       .Method("CreateFontDrawBatch", &DB::CreateFontDrawBatch)
       .Method("CreateSkinDrawBatch", &DB::CreateSkinDrawBatch)
+      .Method("CreateUIDrawBatch", &DB::CreateUIDrawBatch)
       .Attr("pVBO", &DB::pVBO)
       .Attr("pIBO", &DB::pIBO)
       .Attr("pInputLayout", &DB::pInputLayout)
@@ -74,6 +76,7 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
               })
       .Method("Render", &RV::Render)
       .Method("RenderFontDrawBatches", &RV::RenderFontDrawBatches)
+      .Method("RenderUIDrawBatches", &RV::RenderUIDrawBatches)
       .Method("RenderTranslucentDrawBatches", &RV::RenderTranslucentDrawBatches)
       .Method("Render2DLineDrawBatches", &RV::Render2DLineDrawBatches)
       // The text form first: a text batch is a batch too, and the first form that fits is called.

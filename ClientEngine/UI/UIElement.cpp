@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ClientEngine/Resource/Texture.h"
+#include "ClientEngine/Text/ScreenQuads.h"
 #include "ClientEngine/UI/UIInput.h"
 #include "ClientEngine/UI/UIList.h"
 #include "Core/Base/QvLog.h"
@@ -36,11 +37,6 @@ int32_t Trunc(float f) {
 }
 
 short ToShort(int32_t n) { return short(uint16_t(uint32_t(n))); }
-
-uint32_t PackColor(const Color& c) {
-  return uint32_t(Trunc(c.r * 255.0f)) | uint32_t(Trunc(c.g * 255.0f)) << 8 |
-         uint32_t(Trunc(c.b * 255.0f)) << 16 | uint32_t(Trunc(c.a * 255.0f)) << 24;
-}
 
 EUINumberState NumberStateOf(char c) {
   if (c == ',') return EUI_Comma;

@@ -211,6 +211,9 @@ class QvUIElement : public Qv2DUIBase, public QvEngineResource {
   void SetNumber(int nValue);
   void SetProgress(float fRate);
   QvUIElement* Clone() const;
+  // Batches this element's quad at its effective priority; a list runs its fling and clipping
+  // first.
+  void Render(int nPriority);
   // The layout pass over this element and its subtree.
   void Tick();
   void ReCalculateRect();

@@ -55,6 +55,28 @@ int ListData::FindItem(const TName& name) const {
   return -1;
 }
 
+QvUIElement* ListData::GetListItem(const TName& name) const {
+  const int i = FindItem(name);
+  return i >= 0 ? m_vListItems[size_t(i)] : nullptr;
+}
+
+const char* ListData::GetListItemName(int i) const {
+  if (i < 0 || i >= GetListItemsCount()) return nullptr;
+  return m_vListItems[size_t(i)]->GetName().GetString();
+}
+
+void ListData::ClearListItems() {
+  std::vector<QvUIElement*> vItems;
+  vItems.swap(m_vListItems);
+  for (QvUIElement* pItem : vItems) pItem->Release();
+  CalculateItemsRect();
+}
+
+QvUIElement* ListData::GetCurSelectedItem() const {
+  const int32_t i = m_nCurSelectItemIdx;
+  return i >= 0 && size_t(i) < m_vListItems.size() ? m_vListItems[size_t(i)] : nullptr;
+}
+
 void ListData::OnEvent(int nEvent, QvUIElement* pList) {
   if (nEvent == UIMouseLeftPress) {
     m_PressPos = MousePos;
@@ -147,26 +169,19 @@ void QvUIElement::DelListItem(const TName& name) {
 }
 
 void QvUIElement::ClearListItems() {
-  if (m_eType != EUI_List || !m_pListData) return;
-  std::vector<QvUIElement*> vItems;
-  vItems.swap(m_pListData->m_vListItems);
-  for (QvUIElement* pItem : vItems) pItem->Release();
-  m_pListData->CalculateItemsRect();
+  if (m_eType == EUI_List && m_pListData) m_pListData->ClearListItems();
 }
 
 QvUIElement* QvUIElement::GetListItem(const TName& name) const {
-  if (m_eType != EUI_List || !m_pListData) return nullptr;
-  const int i = m_pListData->FindItem(name);
-  return i >= 0 ? m_pListData->m_vListItems[size_t(i)] : nullptr;
+  return m_eType == EUI_List && m_pListData ? m_pListData->GetListItem(name) : nullptr;
 }
 
 const char* QvUIElement::GetListItemName(int i) const {
-  if (i < 0 || i >= GetListItemsCount()) return nullptr;
-  return m_pListData->m_vListItems[size_t(i)]->GetName().GetString();
+  return m_eType == EUI_List && m_pListData ? m_pListData->GetListItemName(i) : nullptr;
 }
 
 int QvUIElement::GetListItemsCount() const {
-  return m_eType == EUI_List && m_pListData ? int(m_pListData->m_vListItems.size()) : 0;
+  return m_eType == EUI_List && m_pListData ? m_pListData->GetListItemsCount() : 0;
 }
 
 void QvUIElement::SetListItemTemplate(QvUIElement* pTemplate) {
@@ -178,9 +193,7 @@ void QvUIElement::SetListItemTemplate(QvUIElement* pTemplate) {
 }
 
 QvUIElement* QvUIElement::GetCurSelectedItem() const {
-  if (m_eType != EUI_List || !m_pListData) return nullptr;
-  const int32_t i = m_pListData->m_nCurSelectItemIdx;
-  return i >= 0 && size_t(i) < m_pListData->m_vListItems.size() ? m_pListData->m_vListItems[size_t(i)] : nullptr;
+  return m_eType == EUI_List && m_pListData ? m_pListData->GetCurSelectedItem() : nullptr;
 }
 
 void QvUIElement::MoveListItems(const Vec2& delta) {

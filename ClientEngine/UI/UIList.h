@@ -32,6 +32,14 @@ class ListData {
   void CalculateItemsRect();
   void StopFling();
   int FindItem(const TName& name) const;
+  QvUIElement* GetListItem(const TName& name) const;
+  // Null for an index outside the items, on either side.
+  const char* GetListItemName(int i) const;
+  int GetListItemsCount() const { return int(m_vListItems.size()); }
+  // Releases every item; their release detaches them from the list.
+  void ClearListItems();
+  // Null when the selection index names no item.
+  QvUIElement* GetCurSelectedItem() const;
 
   QvUIElement* m_pListItemTemplate;
   // Whether the template is the empty one made here (the one a replacing template displaces).

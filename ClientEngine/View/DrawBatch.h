@@ -21,6 +21,7 @@ class FontDrawBatch;
 class InputLayout;
 class Shader;
 class SkinDrawBatch;
+class UIDrawBatch;
 
 // A range of nFaces triangles from index nIndexOffset, drawn with the listed bones (positions
 // in the submesh's influence list).
@@ -44,6 +45,8 @@ struct DrawBatchData {
   // From the text batches' pool: ClientEngine/Text/FontDrawBatch.cpp.
   FontDrawBatch* CreateFontDrawBatch() const;
   SkinDrawBatch* CreateSkinDrawBatch() const;
+  // From the user-interface batches' pool: ClientEngine/UI/UIRender.cpp.
+  UIDrawBatch* CreateUIDrawBatch() const;
   // What the back end draws of this record: buffer names, layout, primitive and ranges.
   SDrawCall DrawCall() const;
 

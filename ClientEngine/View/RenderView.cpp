@@ -331,6 +331,16 @@ void RenderView::CommitFontDrawBatch(Shader* pShader, DrawBatch* pBatch) {
   if (pShader && pBatch) Active(m_FontShaders, pShader).vBatches.push_back(pBatch);
 }
 
+void RenderView::ActiveUIMaterial(Shader* pShader) {
+  QV_CHECK_RENDERING_THREAD();
+  if (pShader) Active(m_UIShaders, pShader);
+}
+
+void RenderView::CommitUIDrawBatch(Shader* pShader, DrawBatch* pBatch) {
+  QV_CHECK_RENDERING_THREAD();
+  if (pShader && pBatch) Active(m_UIShaders, pShader).vBatches.push_back(pBatch);
+}
+
 void RenderView::Commit2DLineDrawBatch(Shader* pShader, DrawBatch* pBatch) {
   QV_CHECK_RENDERING_THREAD();
   if (pShader && pBatch) Active(m_2DLineShaders, pShader).vBatches.push_back(pBatch);
@@ -361,6 +371,18 @@ void RenderView::RenderTranslucentDrawBatches() {
   m_TranslucentDrawBatches.Empty(m_TranslucentDrawBatches.m_uMaxNum);
 }
 
+void RenderView::RenderUIDrawBatches() {
+  QV_CHECK_RENDERING_THREAD();
+  for (size_t i = 0; i < m_UIShaders.nUsed; ++i) {
+    SShaderBatches& entry = m_UIShaders.vEntries[i];
+    entry.pShader->ApplyNoTextures();
+    for (DrawBatch* pBatch : entry.vBatches) pBatch->ActualRender(entry.pShader);
+    entry.pShader->Cancel();
+  }
+  ClearShaderList(m_UIShaders);
+  CallRendererHook(g_RendererHooks.ClearUI);
+}
+
 void RenderView::RenderFontDrawBatches() {
   QV_CHECK_RENDERING_THREAD();
   for (size_t i = 0; i < m_FontShaders.nUsed; ++i) {
@@ -378,6 +400,7 @@ void RenderView::Render2DLineDrawBatches() {
 
 void RenderView::DiscardFrame() {
   ClearShaderList(m_OpaqueShaders);
+  ClearShaderList(m_UIShaders);
   ClearShaderList(m_FontShaders);
   ClearShaderList(m_2DLineShaders);
   m_TranslucentDrawBatches.Empty(m_TranslucentDrawBatches.m_uMaxNum);
@@ -412,6 +435,7 @@ void RenderView::Render() {
     RI_SetViewPort(m_nViewportX, m_nViewportY, m_nViewportWidth, m_nViewportHeight);
   }
   if (m_pPostProcess) m_pPostProcess->Render();
+  RenderUIDrawBatches();
   RenderFontDrawBatches();
   Render2DLineDrawBatches();
   RI_End();

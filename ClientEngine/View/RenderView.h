@@ -2,7 +2,8 @@
 // data of the frame and the draw batches committed to it. Scene objects and scripts call the
 // draw operations on the main thread; each turns into render commands that commit batches to
 // the view's own lists on the render side, and Render draws and empties the lists once per frame
-// in a fixed order: opaque batches grouped by shader, translucent ones, text, then 2D lines.
+// in a fixed order: opaque batches grouped by shader, translucent ones, the user interface, text,
+// then 2D lines.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ namespace nsQV {
 class Camera;
 class FrameBuffer;
 class FontDrawBatch;
+class UIDrawBatch;
 class Mesh;
 class MeshGroup;
 class PostProcess;
@@ -103,11 +105,17 @@ class RenderView {
   void CommitDrawBatch(Shader* pShader, DrawBatch* pBatch);
   // Text batches: defined with them (ClientEngine/Text/FontDrawBatch.cpp).
   void CommitDrawBatch(Shader* pShader, FontDrawBatch* pBatch);
+  // User-interface batches: defined with them (ClientEngine/UI/UIRender.cpp).
+  void CommitDrawBatch(Shader* pShader, UIDrawBatch* pBatch);
   void Commit2DLineDrawBatch(Shader* pShader, DrawBatch* pBatch);
   void ActiveMaterial(Shader* pShader);
   void ActiveFontMaterial(Shader* pShader);
+  void ActiveUIMaterial(Shader* pShader);
   void Render();
   void RenderTranslucentDrawBatches();
+  // The UI batches of each UI shader between one apply and cancel of it; the shared UI vertex
+  // buffer is free afterwards.
+  void RenderUIDrawBatches();
   // Each text batch applies its own material; the shared text vertex buffer is free afterwards.
   void RenderFontDrawBatches();
   void Render2DLineDrawBatches();
@@ -139,6 +147,7 @@ class RenderView {
   void RenderShaderList(SShaderList& list);
   void ClearShaderList(SShaderList& list);
   void CommitFontDrawBatch(Shader* pShader, DrawBatch* pBatch);
+  void CommitUIDrawBatch(Shader* pShader, DrawBatch* pBatch);
 
   int m_hDevice = 0;
   unsigned m_nClearFlags = CF_COLOR | CF_DEPTH;
@@ -158,6 +167,7 @@ class RenderView {
   int m_nHeight;
   Frustum m_Frustum;
   SShaderList m_FontShaders;
+  SShaderList m_UIShaders;
   SShaderList m_2DLineShaders;
   QvTArray<TranslucentDrawBatch> m_TranslucentDrawBatches;
   PostProcess* m_pPostProcess = nullptr;        // render side

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "ClientEngine/Render/DeviceResource.h"
 #include "ClientEngine/Resource/ResourceDatabase.h"
 #include "ClientEngine/UI/UIElement.h"
@@ -30,5 +33,16 @@ class UIFolderTest : public ::testing::Test {
 
   TempDir m_dir;
 };
+
+#ifdef QV_UIGEN
+// Runs the layout tool (its path defined for the suites that use it) over a description, into
+// the folder's szOut; the tool's exit status.
+inline int MakeLayout(const TempDir& dir, const std::string& strText, const char* szOut) {
+  dir.WriteFile("layout.txt", strText);
+  const std::string strCommand =
+      std::string(QV_UIGEN) + " " + (dir / "layout.txt") + " " + (dir / szOut) + " 2>/dev/null";
+  return std::system(strCommand.c_str());
+}
+#endif
 
 }  // namespace qvtest

@@ -2,7 +2,6 @@
 // tree; a faulty description writes nothing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "ClientEngine/Resource/Texture.h"
@@ -18,11 +17,7 @@ namespace {
 
 class UIGenTest : public qvtest::UIFolderTest {
  protected:
-  int Run(const std::string& strText, const char* szOut) {
-    m_dir.WriteFile("in.txt", strText);
-    const std::string strCommand = std::string(QV_UIGEN) + " " + (m_dir / "in.txt") + " " + (m_dir / szOut) + " 2>/dev/null";
-    return std::system(strCommand.c_str());
-  }
+  int Run(const std::string& strText, const char* szOut) { return qvtest::MakeLayout(m_dir, strText, szOut); }
 };
 
 TEST_F(UIGenTest, DescriptionBecomesTheLoadedTree) {
@@ -31,6 +26,9 @@ TEST_F(UIGenTest, DescriptionBecomesTheLoadedTree) {
                 "    texture Tex/Button\n"
                 "    look 0 0 1 0.5 0xFFFFFFFF\n"
                 "    look 0 0.5 1 1 0xFFC0C0C0\n"
+                "  end\n"
+                "  element Button Quit 40 120 200 180\n"
+                "    texture Tex/Button  # named again: one texture\n"
                 "  end\n"
                 "  element List Scores 260 40 440 280\n"
                 "    template ListItem Row 260 40 440 80\n"
@@ -56,6 +54,8 @@ TEST_F(UIGenTest, DescriptionBecomesTheLoadedTree) {
   ASSERT_EQ(pPlay->GetPrimitives().m_vPrimitives.size(), 2u);
   EXPECT_EQ(pPlay->GetPrimitives().m_vPrimitives[1].vertices[2].uv.y, 1.0f);
   EXPECT_EQ(pPlay->GetPrimitives().m_vPrimitives[1].vertices[0].color, 0xFFC0C0C0u);
+  ASSERT_NE(pMenu->FindChild("Quit"), nullptr);
+  EXPECT_EQ(pMenu->FindChild("Quit")->GetTexture(), pTexture);
   QvUIElement* pScores = pMenu->FindChild("Scores");
   ASSERT_NE(pScores, nullptr);
   EXPECT_EQ(pScores->GetListItemsCount(), 1);
@@ -70,6 +70,7 @@ TEST_F(UIGenTest, FaultyDescriptionsWriteNothing) {
       "element Static A 0 0 1 1\n  template ListItem T 0 0 1 1\n  end\nend\n",  // not a list
       "look 0 0 1 1 0xFF\n",                               // nothing open
       "element Static A 0 0 1 1 3 extra\nend\n",
+      "element Static A 0 0 1 1\n  look 0 0 1 1 red\nend\n",  // not a colour
   };
   for (const char* szText : kCases) {
     EXPECT_NE(Run(szText, "bad.ui"), 0) << szText;

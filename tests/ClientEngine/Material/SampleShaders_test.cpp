@@ -46,6 +46,8 @@ TEST_F(SampleShaders, EveryPairBuildsWithTheEnginesNames) {
        {{"Position", DU_POSITION}, {"UV", DU_TEXCOORD}, {"BlendWeight", DU_BLENDWEIGHT},
         {"BlendIndices", DU_BLENDINDICES}},
        {VIEW_PROJ_MATRIX, BONE_MATRICES}, "DiffuseMap"},
+      {"UI.fsh", "UI.vsh", {{"Position", DU_POSITION}, {"UV", DU_TEXCOORD}, {"Color", DU_COLOR}}, {UI_RESOLUTION},
+       "UISampler"},
   };
   for (const SCase& c : kCases) {
     SCOPED_TRACE(c.szVS);

@@ -1,17 +1,16 @@
--- Render views, draw batches and lights as QvClientEngine publishes them. The two rows that
--- draw the user interface (DrawBatchData:CreateUIDrawBatch, RenderView:RenderUIDrawBatches)
--- are listed with the user interface.
+-- Render views, draw batches and lights as QvClientEngine publishes them, with the two rows
+-- the user interface adds (DrawBatchData:CreateUIDrawBatch, RenderView:RenderUIDrawBatches).
 return {
   classes = {
     { "RenderView", ctor = true, methods = { "GetRenderViewID", "EnableBloom", "SetClearColor", "SetClearDepth",
       "SetClearStencil", "SetClearBufferFlag", "SetViewport", "GetViewport", "AttachFrameBuffer", "GetFrameBuffer",
       "AttachCamera", "AttachLight", "GetFrustum", "DrawMesh", "DrawMeshGroup", "Draw", "DrawLines", "Render",
-      "RenderFontDrawBatches", "RenderTranslucentDrawBatches", "Render2DLineDrawBatches", "CommitDrawBatch",
-      "Commit2DLineDrawBatch", "GetWidth", "GetHeight", "OnSize" }, attrs = {} },
+      "RenderFontDrawBatches", "RenderUIDrawBatches", "RenderTranslucentDrawBatches", "Render2DLineDrawBatches",
+      "CommitDrawBatch", "Commit2DLineDrawBatch", "GetWidth", "GetHeight", "OnSize" }, attrs = {} },
     { "DrawBatchData", ctor = true, methods = { "InitDrawBatch", "CreateDrawBatch", "CreateFontDrawBatch",
-      "CreateSkinDrawBatch" }, attrs = { "pVBO", "pIBO", "pInputLayout", "topology", "numPrimitive", "nIndexOffset",
-      "numIndices", "nVertexCount", "nVertexOffset", "nRenderVertexOffset", "tmWorld", "m_fParticleSAType",
-      "m_center" } },
+      "CreateSkinDrawBatch", "CreateUIDrawBatch" }, attrs = { "pVBO", "pIBO", "pInputLayout", "topology",
+      "numPrimitive", "nIndexOffset", "numIndices", "nVertexCount", "nVertexOffset", "nRenderVertexOffset", "tmWorld",
+      "m_fParticleSAType", "m_center" } },
     { "DrawBatch", base = "DrawBatchData", ctor = true, methods = { "ActualRender" }, attrs = {} },
     { "SkinDrawBatch", base = "DrawBatch", ctor = true, methods = {},
       attrs = { "boneGroup", "nBoneCount", "pBoneMatrices", "pBoneIndices" } },
