@@ -17,7 +17,7 @@ void DeclareQvClientEngineMeshes(QvCoreDecl& d);     // vertex layouts, meshes, 
 void DeclareQvClientEngineViews(QvCoreDecl& d);      // render views, draw batches, lights
 void DeclareQvClientEngineCameras(QvCoreDecl& d);    // cameras, render targets, frame buffers
 void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph caches
-void DeclareQvClientEngineSkins(QvCoreDecl& d);      // skeletons, skin meshes, skin-animation components
+void DeclareQvClientEngineSkins(QvCoreDecl& d);      // animations, skeletons, skin meshes, skin components
 void DeclareQvClientEngineEffects(QvCoreDecl& d);    // debug lines
 void DeclareQvClientEngineRenderer(QvCoreDecl& d);   // renderer, start parameters, client start and stop, sound
 void DeclareQvClientEngineParticles(QvCoreDecl& d);  // particle systems, effects, EPA_ constants

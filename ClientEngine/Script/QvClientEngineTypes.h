@@ -8,6 +8,7 @@
 #include "ClientEngine/Render/AutoProfileTime.h"
 #include "ClientEngine/Mesh/StaticMeshComp.h"
 #include "ClientEngine/Skin/SkinAnimComponent.h"
+#include "ClientEngine/Text/FontDrawBatch.h"
 #include "ClientEngine/Resource/Texture.h"
 #include "ClientEngine/View/RenderView.h"
 #include "ClientEngine/View/Camera.h"
@@ -69,12 +70,15 @@ QV_LUA_TYPE(nsQV::Skeleton, "nsQV::Skeleton *|Skeleton *")
 QV_LUA_DERIVED_TYPE(nsQV::SkinMesh, "nsQV::SkinMesh *|SkinMesh *", nsQV::Mesh)
 QV_LUA_TYPE(nsQV::SkinObject, "nsQV::SkinObject *|SkinObject *")
 QV_LUA_DERIVED_TYPE(nsQV::SkinAnimComponent, "nsQV::SkinAnimComponent *|SkinAnimComponent *",
-                    nsQV::QvTransformComponent)
+                    nsQV::QvTransformComponent, nsQV::Bone)
+QV_LUA_TYPE(nsQV::SBoneGroup, "nsQV::SBoneGroup *|SBoneGroup *")
 QV_LUA_TYPE(nsQV::LightBase, "nsQV::LightBase *|LightBase *")
 QV_LUA_DERIVED_TYPE(nsQV::PointLight, "nsQV::PointLight *|PointLight *", nsQV::LightBase)
 QV_LUA_DERIVED_TYPE(nsQV::DirLight, "nsQV::DirLight *|DirLight *", nsQV::LightBase)
 QV_LUA_TYPE(nsQV::DrawBatchData, "nsQV::DrawBatchData *|DrawBatchData *")
 QV_LUA_DERIVED_TYPE(nsQV::DrawBatch, "nsQV::DrawBatch *|DrawBatch *", nsQV::DrawBatchData)
+QV_LUA_DERIVED_TYPE(nsQV::SkinDrawBatch, "nsQV::SkinDrawBatch *|SkinDrawBatch *", nsQV::DrawBatch)
+QV_LUA_DERIVED_TYPE(nsQV::FontDrawBatch, "nsQV::FontDrawBatch *|FontDrawBatch *", nsQV::DrawBatch)
 QV_LUA_TYPE(nsQV::TranslucentDrawBatch, "nsQV::TranslucentDrawBatch *|TranslucentDrawBatch *")
 QV_LUA_TYPE(nsQV::RenderView, "nsQV::RenderView *|RenderView *")
 QV_LUA_TYPE(nsQV::QvVBO, "nsQV::QvVBO *|QvVBO *")

@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+QV_LUA_TYPE(std::vector<nsQV::SubMesh>, "std::vector< nsQV::SubMesh > *")
+QV_LUA_TYPE(std::vector<nsQV::Mesh*>, "std::vector< nsQV::Mesh * > *")
+
 namespace nsQV {
 
 template <>
@@ -19,9 +22,43 @@ void QvLuaDestroy<MeshGroup>(void* p) {
   static_cast<MeshGroup*>(p)->Release();
 }
 
+namespace {
+
+// Serialize (mesh): the text that loads the mesh again, "LoadMesh(%q)", for saved script tables.
+// Serialize (mesh, serializer): the binary record, through the declared row (upvalue 1). One
+// row of one to two arguments, as scripts have always seen it.
+int SerializeMesh(lua_State* L) {
+  const int argc = lua_gettop(L);
+  if (argc < 1 || argc > 2) {
+    lua_pushfstring(L, "Error in nsQV::Mesh::Serialize expected 1..2 args, got %d", argc);
+    return lua_error(L);
+  }
+  if (argc == 2) return QvLuaCallDeclared(L);
+  void* p = nullptr;
+  if (SWIG_Lua_ConvertPtr(L, 1, &p, QvLuaFindType(L, QvLuaDescOf<Mesh>().mangled), 0) != 0 || !p) {
+    lua_pushfstring(L, "Error in nsQV::Mesh::Serialize (arg 1), expected 'nsQV::Mesh *' got '%s'",
+                    SWIG_Lua_typename(L, 1));
+    return lua_error(L);
+  }
+  const TName& id = static_cast<Mesh*>(p)->GetResourceID();
+  {
+    const std::string text = "LoadMesh(" + QuoteLuaText(id.GetString(), std::strlen(id.GetString())) + ")";
+    lua_pushlstring(L, text.data(), text.size());
+  }
+  return 1;
+}
+
+}  // namespace
+
 void GuardQvClientEngineMeshes(lua_State* L) {
   QvLuaGuardRelease<QvEngineResource>(L, "Mesh");
   QvLuaGuardRelease<QvEngineResource>(L, "MeshGroup");
+  // Every class holds its own copy of the row.
+  for (const char* szClass : {"Mesh", "MeshGroup", "SkinMesh"}) {
+    SWIG_Lua_get_class_metatable(L, szClass);
+    QvLuaGuardMethod(L, "Serialize", &SerializeMesh);
+    lua_pop(L, 1);
+  }
 }
 
 namespace {
@@ -80,6 +117,7 @@ void DeclareQvClientEngineMeshes(QvCoreDecl& d) {
       .Ctor<>()
       .Method("GetInputLayout", &Mesh::GetInputLayout)
       .Method("GetTopology", &Mesh::GetTopology)
+      .Method("GetSubMeshes", &Mesh::GetSubMeshes)
       .Method("GetSubMesh", &Mesh::GetSubMesh)
       .Method("GetSubMeshesCount", &Mesh::GetSubMeshesCount)
       .Method("ManualCreate", &Mesh::ManualCreate)
@@ -98,14 +136,9 @@ void DeclareQvClientEngineMeshes(QvCoreDecl& d) {
       .Method("GetInitLocal", &Mesh::GetInitLocal)
       .Method("OnRelease", &Mesh::OnRelease)
       .Method("DrawBounds", &Mesh::DrawBounds)
-      // Alone: the text that loads the mesh again, for saved script tables.
-      .Method("Serialize",
-              [](const Mesh& mesh) {
-                const char* szID = mesh.GetResourceID().GetString();
-                return "LoadMesh(" + QuoteLuaText(szID, std::strlen(szID)) + ")";
-              })
+      // With the text form beside it once the module is open (SerializeMesh).
       .Method("Serialize", &Mesh::Serialize);
-  d.Class<MeshGroup>("MeshGroup").Ctor<>().Method("AddMesh", &MeshGroup::AddMesh);
+  d.Class<MeshGroup>("MeshGroup").Ctor<>().Method("GetMeshes", &MeshGroup::GetMeshes).Method("AddMesh", &MeshGroup::AddMesh);
   d.Class<StaticMeshComp>("StaticMeshComp").Method("GetMesh", &StaticMeshComp::GetMesh).Method("Create", &StaticMeshComp::Create);
   d.Class<StaticMeshGroupComp>("StaticMeshGroupComp")
       .Method("GetMeshGroup", &StaticMeshGroupComp::GetMeshGroup)

@@ -13,6 +13,8 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
       .Ctor<>()
       .Method("InitDrawBatch", &DB::InitDrawBatch)
       .Method("CreateDrawBatch", &DB::CreateDrawBatch)
+      .Method("CreateFontDrawBatch", &DB::CreateFontDrawBatch)
+      .Method("CreateSkinDrawBatch", &DB::CreateSkinDrawBatch)
       .Method("CreateUIDrawBatch", &DB::CreateUIDrawBatch)
       .Attr("pVBO", &DB::pVBO)
       .Attr("pIBO", &DB::pIBO)
@@ -27,8 +29,17 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
       .Attr("tmWorld", &DB::tmWorld)
       .Attr("m_fParticleSAType", &DB::m_fParticleSAType)
       .Attr("m_center", &DB::m_center);
-  // Batches belong to the frame pools: scripts see them and never own one.
-  d.Class<DrawBatch>("DrawBatch").Method("ActualRender", &DrawBatch::ActualRender);
+  // Batches from the frame pools are the renderer's; only those a script makes are its own.
+  // Drawing dereferences the shader: nil is refused with the row's message.
+  d.Class<DrawBatch>("DrawBatch").Ctor<>().Method("ActualRender", [](DrawBatch& batch, Shader& shader) {
+    batch.ActualRender(&shader);
+  });
+  d.Class<SkinDrawBatch>("SkinDrawBatch")
+      .Ctor<>()
+      .Attr("boneGroup", &SkinDrawBatch::boneGroup)
+      .Attr("nBoneCount", &SkinDrawBatch::nBoneCount)
+      .ReadOnlyAttr("pBoneMatrices", &SkinDrawBatch::pBoneMatrices)
+      .ReadOnlyAttr("pBoneIndices", &SkinDrawBatch::pBoneIndices);
   d.Class<TranslucentDrawBatch>("TranslucentDrawBatch")
       .Ctor<>()
       .Attr("pShader", &TranslucentDrawBatch::pShader)
@@ -68,6 +79,8 @@ void DeclareQvClientEngineViews(QvCoreDecl& d) {
       .Method("RenderUIDrawBatches", &RV::RenderUIDrawBatches)
       .Method("RenderTranslucentDrawBatches", &RV::RenderTranslucentDrawBatches)
       .Method("Render2DLineDrawBatches", &RV::Render2DLineDrawBatches)
+      // The text form first: a text batch is a batch too, and the first form that fits is called.
+      .Method("CommitDrawBatch", static_cast<void (RV::*)(Shader*, FontDrawBatch*)>(&RV::CommitDrawBatch))
       .Method("CommitDrawBatch", static_cast<void (RV::*)(Shader*, DrawBatch*)>(&RV::CommitDrawBatch))
       .Method("Commit2DLineDrawBatch", &RV::Commit2DLineDrawBatch)
       .Method("GetWidth", &RV::GetWidth)

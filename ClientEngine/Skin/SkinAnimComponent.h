@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ClientEngine/Skin/AnimNodeSequence.h"
 #include "ClientEngine/Skin/SkinMesh.h"
@@ -31,6 +32,7 @@ struct Bone {
 // One attached mesh, holding a reference on it.
 struct SkinObject {
   explicit SkinObject(SkinMesh* pMesh);
+  explicit SkinObject(SkinMesh& mesh) : SkinObject(&mesh) {}  // a script's: never without a mesh
   ~SkinObject();
   SkinObject(const SkinObject&) = delete;
   SkinObject& operator=(const SkinObject&) = delete;
@@ -44,6 +46,7 @@ struct SkinObject {
   uint16_t m_nBoneCount;
   // For each skeleton bone, the component bone it maps to.
   std::unique_ptr<uint16_t[]> m_pBoneIndices;
+  std::vector<TName> m_lMaterialIDs;  // scripts may keep material ids here; the engine reads none
   SkinObject* m_pNext = nullptr;
   QvBounds m_bounds;
   bool m_bUndrawableLogged = false;  // too many bones to draw, said once

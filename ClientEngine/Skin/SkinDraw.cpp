@@ -15,15 +15,15 @@ namespace {
 class CommiteSkinDrawBatch final : public TRenderCommand<CommiteSkinDrawBatch> {
  public:
   CommiteSkinDrawBatch(const DrawBatchData& data, RenderView* pView, Shader* pShader, const Matrix4* pPalette,
-                       uint32_t nCount)
-      : m_Data(data), m_pView(pView), m_pShader(pShader), m_nCount(nCount) {
+                       uint32_t nCount, const uint16_t* pBoneIndices)
+      : m_Data(data), m_pView(pView), m_pShader(pShader), m_nCount(nCount), m_pBoneIndices(pBoneIndices) {
     std::copy(pPalette, pPalette + nCount, m_Palette);
   }
   void Execute() {
-    SkinDrawBatch* pBatch = RequireSkinDrawBatch();
-    m_Data.InitDrawBatch(pBatch);
-    std::copy(m_Palette, m_Palette + m_nCount, pBatch->m_BoneMatrices);
-    pBatch->m_nBoneMatrixCount = m_nCount;
+    SkinDrawBatch* pBatch = m_Data.CreateSkinDrawBatch();
+    std::copy(m_Palette, m_Palette + m_nCount, pBatch->pBoneMatrices);
+    pBatch->nBoneCount = uint16_t(m_nCount);
+    pBatch->pBoneIndices = m_pBoneIndices;
     m_pView->CommitDrawBatch(m_pShader, pBatch);
   }
 
@@ -32,6 +32,7 @@ class CommiteSkinDrawBatch final : public TRenderCommand<CommiteSkinDrawBatch> {
   RenderView* m_pView;
   Shader* m_pShader;
   uint32_t m_nCount;
+  const uint16_t* m_pBoneIndices;
   Matrix4 m_Palette[MAX_BONE_MATRIX];
 };
 
@@ -95,7 +96,8 @@ void RenderView::Draw(SkinAnimComponent* pComponent) {
         data.numPrimitive = sub.m_numPrimitive;
         data.nIndexOffset = sub.m_nIndexOffset;
         data.numIndices = sub.m_numIndices;
-        EnqueueRenderCommand<CommiteSkinDrawBatch>(data, this, pShader, drawPalette, uint32_t(nInfluences));
+        EnqueueRenderCommand<CommiteSkinDrawBatch>(data, this, pShader, drawPalette, uint32_t(nInfluences),
+                                                     pInfluences);
         continue;
       }
       if (s >= groups.size()) continue;
@@ -108,7 +110,7 @@ void RenderView::Draw(SkinAnimComponent* pComponent) {
         data.numPrimitive = faces.nFaces;
         data.nIndexOffset = faces.nIndexOffset;
         data.numIndices = 3u * faces.nFaces;
-        EnqueueRenderCommand<CommiteSkinDrawBatch>(data, this, pShader, drawPalette, nBones);
+        EnqueueRenderCommand<CommiteSkinDrawBatch>(data, this, pShader, drawPalette, nBones, pInfluences);
       }
     }
   }

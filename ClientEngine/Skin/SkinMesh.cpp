@@ -1,5 +1,7 @@
 #include "ClientEngine/Skin/SkinMesh.h"
 
+#include <algorithm>
+
 #include "Core/Base/QvLog.h"
 #include "Core/IO/QvSerializer.h"
 
@@ -96,7 +98,9 @@ const uint16_t* SkinMesh::GetSubMeshBoneIndices(uint32_t i) const {
 }
 
 uint16_t SkinMesh::GetSubMeshBoneIndexCount(uint32_t i) const {
-  return i < m_pSubMeshBoneIndexCounts.size() && GetSubMeshBoneIndices(i) ? m_pSubMeshBoneIndexCounts[i] : 0;
+  if (i >= m_pSubMeshBoneIndexCounts.size() || !GetSubMeshBoneIndices(i)) return 0;
+  // A count set past the influence list names only the entries there are.
+  return std::min<uint16_t>(m_pSubMeshBoneIndexCounts[i], uint16_t(m_nInfluenceBoneCount - m_pSubMeshBoneIndexOffsets[i]));
 }
 
 void SkinMesh::FreeSkinData() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClientEngine/Mesh/Mesh.h"
+#include "ClientEngine/View/DrawBatch.h"
 #include "Core/Math/QvTransform.h"
 
 namespace nsQV {
@@ -49,18 +50,6 @@ class Skeleton {
   std::vector<TName> m_BoneNames;
 };
 
-struct SBoneGroupFaces {
-  std::vector<uint16_t> pBoneIDs;  // positions in the submesh's influence list
-  uint16_t nBones = 0;
-  uint16_t nIndexOffset = 0;
-  uint16_t nFaces = 0;
-};
-
-struct SBoneGroup {
-  std::vector<SBoneGroupFaces> pBoneGroupFaces;
-  uint32_t nBoneGroupFaceCount = 0;
-};
-
 class SkinMesh final : public Mesh {
  public:
   SkinMesh() : Mesh(RT_SKIN) {}
@@ -78,7 +67,7 @@ class SkinMesh final : public Mesh {
   void SetSubMeshBoneIndexOffsetBoneCount(uint32_t i, uint16_t nOffset, uint16_t nCount);
   uint16_t* GetInfluenceBoneIndices() { return m_pInfluenceBoneIndices.data(); }
   uint16_t GetInfluenceBoneCount() const { return m_nInfluenceBoneCount; }
-  // Null and 0 for an index past the submeshes.
+  // Null and 0 for an index past the submeshes; the count never reaches past the influence list.
   const uint16_t* GetSubMeshBoneIndices(uint32_t i) const;
   uint16_t GetSubMeshBoneIndexCount(uint32_t i) const;
 

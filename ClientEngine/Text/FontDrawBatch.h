@@ -29,11 +29,6 @@ class FontDrawBatch : public DrawBatch {
 
   std::vector<FontDrawSubBatch> m_pSubBatches;
   uint32_t m_nNeedLockVBSize = 0;  // 80 bytes per character
-
- protected:
-  ~FontDrawBatch() = default;
-  template <class T>
-  friend struct TDrawBatchPool;
 };
 
 // Made by the font system's start and deleted by its stop.

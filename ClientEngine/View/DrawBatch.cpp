@@ -40,6 +40,12 @@ DrawBatch* DrawBatchData::CreateDrawBatch() const {
   return pBatch;
 }
 
+SkinDrawBatch* DrawBatchData::CreateSkinDrawBatch() const {
+  SkinDrawBatch* pBatch = RequireSkinDrawBatch();
+  InitDrawBatch(pBatch);
+  return pBatch;
+}
+
 DrawBatch* RequireDrawBatch() {
   QV_CHECK_RENDERING_THREAD();
   return g_DrawBatchPoolMgr->Require();
@@ -51,8 +57,8 @@ SkinDrawBatch* RequireSkinDrawBatch() {
 }
 
 void SkinDrawBatch::ActualRender(Shader* pShader) {
-  g_pCurSkinBoneMatrices = m_BoneMatrices;
-  g_nCurSkinBoneMatrixCount = int(m_nBoneMatrixCount);
+  g_pCurSkinBoneMatrices = pBoneMatrices;
+  g_nCurSkinBoneMatrixCount = int(nBoneCount);
   DrawBatch::ActualRender(pShader);
   g_pCurSkinBoneMatrices = nullptr;
   g_nCurSkinBoneMatrixCount = 0;

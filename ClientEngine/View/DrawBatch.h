@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ClientEngine/Render/DeviceResource.h"
 #include "ClientEngine/Render/DrawBatchPool.h"
@@ -19,7 +20,22 @@ class DrawBatch;
 class FontDrawBatch;
 class InputLayout;
 class Shader;
+class SkinDrawBatch;
 class UIDrawBatch;
+
+// A range of nFaces triangles from index nIndexOffset, drawn with the listed bones (positions
+// in the submesh's influence list).
+struct SBoneGroupFaces {
+  std::vector<uint16_t> pBoneIDs;
+  uint16_t nBones = 0;
+  uint16_t nIndexOffset = 0;
+  uint16_t nFaces = 0;
+};
+
+struct SBoneGroup {
+  std::vector<SBoneGroupFaces> pBoneGroupFaces;
+  uint32_t nBoneGroupFaceCount = 0;
+};
 
 struct DrawBatchData {
   // Every field but m_fParticleSAType into dst.
@@ -28,6 +44,7 @@ struct DrawBatchData {
   DrawBatch* CreateDrawBatch() const;
   // From the text batches' pool: ClientEngine/Text/FontDrawBatch.cpp.
   FontDrawBatch* CreateFontDrawBatch() const;
+  SkinDrawBatch* CreateSkinDrawBatch() const;
   // From the user-interface batches' pool: ClientEngine/UI/UIRender.cpp.
   UIDrawBatch* CreateUIDrawBatch() const;
   // What the back end draws of this record: buffer names, layout, primitive and ranges.
@@ -48,16 +65,12 @@ struct DrawBatchData {
   Vec3 m_center{0, 0, 0};
 };
 
+// Pooled batches are destroyed with their pool; only those a script made go one by one.
 class DrawBatch : public DrawBatchData {
  public:
+  virtual ~DrawBatch() = default;
   // Uploads the batch parameters of the shader applied around it, then draws (render side).
   virtual void ActualRender(Shader* pShader);
-
- protected:
-  // Pooled batches are never destroyed one by one.
-  ~DrawBatch() = default;
-  template <class T>
-  friend struct TDrawBatchPool;
 };
 
 // The most bone matrices one skinned draw takes.
@@ -69,13 +82,12 @@ class SkinDrawBatch final : public DrawBatch {
   // The palette is the shader's "BoneMatrices" for this draw only.
   void ActualRender(Shader* pShader) override;
 
-  Matrix4 m_BoneMatrices[MAX_BONE_MATRIX];
-  uint32_t m_nBoneMatrixCount = 0;
-
- private:
-  ~SkinDrawBatch() = default;
-  template <class T>
-  friend struct TDrawBatchPool;
+  // The view cuts a submesh's face groups into draws of their own before they get here, so a
+  // batch's own group is always empty and its palette is the one its blend indices name.
+  SBoneGroup boneGroup;
+  uint16_t nBoneCount = 0;
+  Matrix4 pBoneMatrices[MAX_BONE_MATRIX];
+  const uint16_t* pBoneIndices = nullptr;  // the submesh's influence list, the skin mesh's
 };
 
 // The renderer's pools of batches: made with the renderer, gone with it.

@@ -66,4 +66,26 @@ TEST_F(FontModule, ScriptsLoadFontsPrintAndReadTheirCaches) {
   EXPECT_TRUE(g_mFonts.empty());
 }
 
+TEST_F(FontModule, QueuesCachesAndTextBatchesAreReadable) {
+  testing::internal::CaptureStdout();
+  LuaEval(L, "E.QvFont_Init()");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(LuaEval(L, "local c = E.SFontTexture(20, nil); c:AddDrawString(C.QvStringW('Hey'), 3, 4, C.Color(1, 1, 1, 1))\n"
+                       "local first = c.m_CharInfo; first.nWidth = 9\n"
+                       "return c.m_nDrawTextInfoNum .. ' ' .. c.m_CharInfo.nTextureIdx .. ' ' .. c:GetCharInfo(0).nWidth ..\n"
+                       "  ' ' .. swig_type(c.m_pDrawTextInfos) .. ' ' .. swig_type(c.m_mCharInfo) .. ' ' ..\n"
+                       "  tostring(pcall(function() c.m_nDrawTextInfoNum = 3 end))"),
+            "1 255 9 std::vector< nsQV::SDrawTextInfo > * std::map< unsigned int,nsQV::SCharInfo > * false");
+  EXPECT_EQ(LuaEval(L, "local b, s = E.FontDrawBatch(), E.FontDrawSubBatch(); s.m_x = 12\n"
+                       "local r = b.m_nNeedLockVBSize .. ' ' .. s.m_x .. ' ' .. s.m_nCharCount .. ' ' .. tostring(s.m_TextInfo) ..\n"
+                       "  ' ' .. swig_type(b.m_pSubBatches)\n"
+                       "b, s = nil, nil; collectgarbage(); return r"),
+            "0 12 0 nil std::vector< nsQV::FontDrawSubBatch > *");
+  // Queued, then handed to no view: dropped, nothing drawn.
+  EXPECT_EQ(LuaEval(L, "F = E.QvFont_LoadFont('DejaVuSans.ttf'); F:PrintTextA('Hi', 16, 0, 0, C.Color(1, 1, 1, 1))\n"
+                       "E.QvFont_Render(nil); return tostring(F:GetFontFace() ~= nil)"),
+            "true");
+  LuaEval(L, "F = nil");
+}
+
 }  // namespace
