@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 20
 # Each benchmark as the median of five repetitions; every program ends with its pairs' ratios.
 BENCH_FLAGS ?= --benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-.PHONY: all deps configure build test test-release test-asan test-tsan bench fuzz run clean
+.PHONY: all deps configure build test test-release test-asan test-tsan bench fuzz run soak clean
 
 all: build
 
@@ -73,6 +73,16 @@ run: deps $(RELEASE)/build.ninja
 	    --screenshot $(RUN)/last-frame.png > $(RUN)/log.txt && \
 	  echo "No display: the sample game ran $(RUN_FRAMES) frames headless; its last frame is $(RUN)/last-frame.png (log: $(RUN)/log.txt)"; \
 	fi
+
+# The sample game soaked in the sanitizer build: SOAK_FRAMES frames of scripted touches, checked for
+# GL errors each frame; the curve (frame, resident KiB, live objects, collector references), the
+# touches and the log go to build/soak/, a summary to the terminal.
+SOAK := build/soak
+SOAK_FRAMES ?= 20000
+soak: deps $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS) --target RunGameSoak_test quorvel sample_game
+	@mkdir -p $(SOAK)
+	QV_SOAK_FRAMES=$(SOAK_FRAMES) QV_SOAK_DIR=$(abspath $(SOAK)) $(ASAN)/tests/RunGameSoak_test
 
 clean:
 	rm -rf build

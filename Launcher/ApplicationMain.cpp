@@ -8,6 +8,7 @@
 
 #include "Launcher/AppDelegate.h"
 #include "Launcher/EngineEntry.h"
+#include "Launcher/FrameStats.h"
 #include "Launcher/ViewController.h"
 #include "Platform/Host/HostFactory.h"
 #include "Platform/Host/SDLHost.h"
@@ -66,6 +67,14 @@ int ApplicationMain(int argc, const char* const* argv) {
   if (!pHost) {
     fprintf(stderr, "%s: %s\n", szProgram, strError.c_str());
     return 1;
+  }
+  FrameStats stats;
+  if (!options.strStatsFile.empty()) {
+    if (!stats.Open(options.strStatsFile, options.nStatsEvery, strError)) {
+      fprintf(stderr, "%s: %s\n", szProgram, strError.c_str());
+      return 1;
+    }
+    pHost->SetFrameObserver(&stats);
   }
 
   SServiceSettings settings;

@@ -410,5 +410,6 @@ void RemoveObjRefCount(uint32_t index) {
 }
 uint32_t GetRefListCount() { return GRefList.Num(); }
 uint32_t GetUnRefListCount() { return GUnRefList.Num(); }
+uint32_t GetLiveRefCount() { return GRefList.Num() - GUnRefList.Num(); }
 
 }  // namespace nsQV

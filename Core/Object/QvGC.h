@@ -56,5 +56,8 @@ void RemoveObjectIndex(uint32_t index);
 void RemoveObjRefCount(uint32_t index);
 uint32_t GetRefListCount();
 uint32_t GetUnRefListCount();
+// The references held now: those collected less those released since. A collection cancels the
+// two in pairs, which leaves this as it was.
+uint32_t GetLiveRefCount();
 
 }  // namespace nsQV

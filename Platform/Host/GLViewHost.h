@@ -54,6 +54,15 @@ class HostViewDelegate {
   virtual void TouchCancelled(const HostTouch&) {}
 };
 
+// Told of every frame the host has drawn and presented, with its number (1 for the first): the
+// shell's per-frame counters. The view's context is current. A false result fails the run: it
+// ends before the next frame, with exit status 1.
+class HostFrameObserver {
+ public:
+  virtual ~HostFrameObserver() = default;
+  virtual bool FrameDrawn(int nFrame) = 0;
+};
+
 class GLViewHost {
  public:
   explicit GLViewHost(const HostOptions& options);
@@ -93,6 +102,9 @@ class GLViewHost {
   // the same, so that saves fail with their own message.
   const std::string& GetDocumentsFolder();
 
+  // Null: none. It stays the caller's.
+  void SetFrameObserver(HostFrameObserver* pObserver) { m_pFrameObserver = pObserver; }
+
   // Runs the application until it terminates; the result is the process's exit status.
   virtual int Run(HostAppDelegate& app) = 0;
   // Ends the run before its next frame, as closing the window does (the application hears
@@ -112,7 +124,11 @@ class GLViewHost {
 
   void DeliverTouch(ETouchPhase ePhase, const HostTouch& touch);
   // The pump's pass after the events: tasks, then a frame when one is due. True when it drew.
+  // A drawn frame is then checked for GL errors (with --check-gl) and told to the observer; a
+  // failure of either ends the run after it.
   bool RunFrame();
+  // A frame failed its GL check or its observer: the run's status is 1.
+  bool HasFrameFailed() const { return m_bFrameFailed; }
 
   std::string m_strError;
 
@@ -121,6 +137,9 @@ class GLViewHost {
   DevicePreset m_Preset;
   HostAppDelegate* m_pApp = nullptr;
   HostViewDelegate* m_pView = nullptr;
+  HostFrameObserver* m_pFrameObserver = nullptr;
+  int m_nFramesDrawn = 0;
+  bool m_bFrameFailed = false;
   int m_nPreferredFramesPerSecond = 60;
   bool m_bActive = false;
   bool m_bTerminateRequested = false;

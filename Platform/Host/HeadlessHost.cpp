@@ -58,7 +58,7 @@ int HeadlessHost::Run(HostAppDelegate& app) {
   }
   m_nFrame = nFrames;
   Terminate();
-  return m_bCaptureFailed ? 1 : 0;
+  return m_bCaptureFailed || HasFrameFailed() ? 1 : 0;
 }
 
 }  // namespace nsQV

@@ -26,7 +26,7 @@ class HeadlessHost : public GLViewHost {
   int GetPixelHeight() const override { return m_View.GetPixelHeight(); }
 
   // Runs the frame count. The result is 1 when a screenshot was asked for and could not be
-  // written (each failure logged), else 0.
+  // written or a frame failed its checks (each failure logged), else 0.
   int Run(HostAppDelegate& app) override;
 
   const HeadlessGLView& GetGLView() const { return m_View; }

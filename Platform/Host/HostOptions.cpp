@@ -79,6 +79,20 @@ const OptionRule s_Rules[] = {
        o.strTouchFile = v;
        return NeedText(n, v, e);
      }},
+    {"--check-gl", false,
+     [](const std::string&, const std::string&, HostOptions& o, std::string&) {
+       o.bCheckGL = true;
+       return true;
+     }},
+    {"--stats", true,
+     [](const std::string& n, const std::string& v, HostOptions& o, std::string& e) {
+       o.strStatsFile = v;
+       return NeedText(n, v, e);
+     }},
+    {"--stats-every", true,
+     [](const std::string& n, const std::string& v, HostOptions& o, std::string& e) {
+       return ParseCount(n, v, 1, o.nStatsEvery, e);
+     }},
     {"--device", true,
      [](const std::string& n, const std::string& v, HostOptions& o, std::string& e) {
        if (v == "phone" || v == "pad") {
@@ -127,6 +141,11 @@ bool Settle(HostOptions& options, bool bFramesGiven, std::string& strError) {
     strError = "--every needs --screenshot";
     return false;
   }
+  if (options.nStatsEvery > 0 && options.strStatsFile.empty()) {
+    strError = "--stats-every needs --stats";
+    return false;
+  }
+  if (!options.strStatsFile.empty() && options.nStatsEvery == 0) options.nStatsEvery = 1;
   if (options.bHeadless && !bFramesGiven) options.nFrames = kDefaultHeadlessFrames;
   if (options.bHeadless && options.nFrames == 0) {
     strError = "--frames must be 1 or more for a headless run";
@@ -144,7 +163,8 @@ bool Settle(HostOptions& options, bool bFramesGiven, std::string& strError) {
   }
   // The shell works from the bundle's folder: paths given from here must still lead there.
   for (std::string* pPath :
-       {&options.strBundleFolder, &options.strDocumentsFolder, &options.strScreenshot, &options.strTouchFile})
+       {&options.strBundleFolder, &options.strDocumentsFolder, &options.strScreenshot, &options.strTouchFile,
+        &options.strStatsFile})
     *pPath = AbsolutePath(*pPath);
   return true;
 }
@@ -206,6 +226,11 @@ std::string HostOptionsHelp(const char* szProgram) {
          "  --touches FILE         headless: scripted touches, one per line:\n"
          "                         frame phase x y taps, with phase began, moved, ended or\n"
          "                         cancelled, x and y in points from the top left, # comments\n"
+         "  --check-gl             end the run with status 1 at the first frame that leaves a GL\n"
+         "                         error, naming it and the frame\n"
+         "  --stats FILE           write FILE as CSV: frame, resident memory in KiB, live objects\n"
+         "                         and the collector's live references, one row per frame\n"
+         "  --stats-every N        a row every N-th frame instead (needs --stats)\n"
          "  --system-version TEXT  the system version the game sees (default: 5.0)\n"
          "  --no-game-service      the device has no game service\n"
          "  --help, -h             this text\n"

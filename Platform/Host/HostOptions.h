@@ -28,6 +28,9 @@ struct HostOptions {
   std::string strScreenshot;    // headless: PNG of the last frame, or of every nEveryFrames-th frame
   int nEveryFrames = 0;         // 0: the last frame only
   std::string strTouchFile;     // headless: scripted touches (Platform/Host/TouchScript.h)
+  bool bCheckGL = false;        // a GL error at the end of a frame fails the run
+  std::string strStatsFile;     // the frame observer's CSV of counters (see HostFrameObserver)
+  int nStatsEvery = 0;          // a row every nStatsEvery-th frame; 1 when a stats file is given
   EDeviceIdiom eIdiom = DI_PHONE;
   std::string strSystemVersion = "5.0";
   bool bGameService = true;

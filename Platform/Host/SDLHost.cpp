@@ -218,7 +218,7 @@ int SDLHost::Run(HostAppDelegate& app) {
     if (IsActive()) Pace(nFrameStart);
   }
   Terminate();
-  return 0;
+  return HasFrameFailed() ? 1 : 0;
 }
 
 }  // namespace nsQV

@@ -37,7 +37,8 @@ class SDLHost : public GLViewHost {
   int GetPixelWidth() const override { return m_nPixelWidth; }
   int GetPixelHeight() const override { return m_nPixelHeight; }
 
-  // Until the window closes, or until the options' frame count is drawn. The result is 0.
+  // Until the window closes, or until the options' frame count is drawn. The result is 0, or 1
+  // when a frame failed its checks.
   int Run(HostAppDelegate& app) override;
 
   SDL_Window* GetWindow() const { return m_pWindow; }

@@ -154,6 +154,46 @@ TEST(HeadlessHostTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(recorder.m_nFrames, 2);
 }
 
+// The observer hears every drawn frame after it is presented; its refusal, like a GL error left by a
+// frame under --check-gl, ends the run after that frame with status 1.
+TEST(HeadlessHostTest, FrameChecksEndTheRunAtTheFirstFailure) {
+  struct Observer : nsQV::HostFrameObserver {
+    std::vector<int> vFrames;
+    int nRefuseAt = 0;
+    bool FrameDrawn(int nFrame) override {
+      vFrames.push_back(nFrame);
+      return nFrame != nRefuseAt;
+    }
+  };
+  const struct {
+    bool bCheckGL;
+    int nBadGLFrame;  // the frame whose drawing leaves a GL error; 0: none
+    int nRefuseAt;
+    int nStatus;
+    std::vector<int> vFrames;
+  } cases[] = {
+      {true, 0, 0, 0, {1, 2, 3, 4, 5}},
+      {false, 0, 3, 1, {1, 2, 3}},
+      {true, 2, 0, 1, {1, 2}},
+      {false, 2, 0, 0, {1, 2, 3, 4, 5}},
+  };
+  for (const auto& c : cases) {
+    nsQV::HostOptions options = Headless(5);
+    options.bCheckGL = c.bCheckGL;
+    nsQV::HeadlessHost host(options, {});
+    HostRecorder recorder;
+    recorder.m_OnFrame = [&c](int nFrame) {
+      if (nFrame == c.nBadGLFrame) glEnable(GL_TRUE);  // not a capability: GL_INVALID_ENUM
+    };
+    Observer observer;
+    observer.nRefuseAt = c.nRefuseAt;
+    host.SetFrameObserver(&observer);
+    EXPECT_EQ(host.Run(recorder), c.nStatus);
+    EXPECT_EQ(observer.vFrames, c.vFrames);
+    EXPECT_EQ(recorder.m_Events.back(), "terminate");
+  }
+}
+
 TEST(HeadlessHostTest, DocumentsFolderIsMadeOnFirstUse) {
   qvtest::TempDir dir;
   nsQV::HostOptions options = Headless(1);

@@ -40,7 +40,7 @@ TEST(HostOptionsTest, EachOptionLandsInItsField) {
   std::string strError;
   ASSERT_EQ(Parse({"--bundle", "/b", "--documents=/d", "--headless", "--frames", "120", "--screenshot", "s.png",
                    "--every=10", "--touches", "t.txt", "--device", "pad", "--system-version", "4.0.2",
-                   "--no-game-service"},
+                   "--no-game-service", "--check-gl", "--stats", "s.csv", "--stats-every", "50"},
                   o, strError),
             0)
       << strError;
@@ -54,6 +54,13 @@ TEST(HostOptionsTest, EachOptionLandsInItsField) {
   EXPECT_EQ(o.eIdiom, nsQV::DI_PAD);
   EXPECT_EQ(o.strSystemVersion, "4.0.2");
   EXPECT_FALSE(o.bGameService);
+  EXPECT_TRUE(o.bCheckGL);
+  EXPECT_EQ(o.strStatsFile, nsQV::AbsolutePath("s.csv"));
+  EXPECT_EQ(o.nStatsEvery, 50);
+  // A stats file alone takes a row of every frame.
+  ASSERT_EQ(Parse({"--stats", "s.csv"}, o, strError), 0) << strError;
+  EXPECT_EQ(o.nStatsEvery, 1);
+  EXPECT_FALSE(o.bCheckGL);
 }
 
 // The shell changes to the bundle's folder: a relative path given to the host is taken from the
@@ -103,7 +110,8 @@ TEST(HostOptionsTest, HelpIsAskedForWhateverElseIsWrong) {
   const std::string strHelp = nsQV::HostOptionsHelp("quorvel");
   EXPECT_EQ(strHelp.rfind("usage: quorvel [options]\n", 0), 0u);
   for (const char* szOption : {"--bundle", "--documents", "--headless", "--frames", "--screenshot", "--every",
-                               "--touches", "--device", "--system-version", "--no-game-service", "--help"})
+                               "--touches", "--device", "--system-version", "--no-game-service", "--check-gl",
+                               "--stats", "--stats-every", "--help"})
     EXPECT_NE(strHelp.find(szOption), std::string::npos) << szOption;
 }
 
@@ -131,6 +139,10 @@ TEST(HostOptionsTest, MistakesAreNamedWithAUsageStatus) {
       {{"--documents", ""}, "--documents needs a value"},
       {{"--system-version="}, "--system-version needs a value"},
       {{"--headless=yes"}, "--headless takes no value"},
+      {{"--check-gl=1"}, "--check-gl takes no value"},
+      {{"--stats"}, "--stats needs a value"},
+      {{"--stats", "s.csv", "--stats-every", "0"}, "--stats-every needs a whole number of 1 or more, not '0'"},
+      {{"--stats-every", "10"}, "--stats-every needs --stats"},
   };
   for (const Case& c : cases) {
     nsQV::HostOptions options;
