@@ -96,11 +96,7 @@ void CheckDrawable(Mesh& mesh) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  StartRenderSide();
-  return 0;
-}
+QV_FUZZ_INITIALIZE(Seeds, StartRenderSide)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

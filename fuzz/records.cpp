@@ -208,11 +208,7 @@ bool MayHoldClassRecord(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Start();
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  return 0;
-}
+QV_FUZZ_INITIALIZE(Seeds, Start)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
