@@ -13,8 +13,7 @@
 // TYPE is Button, Static, Text, List, ListItem, Number or Progress. The first element is the
 // layout's top; the file is read back through the engine's reader before it is saved.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,15 +22,11 @@
 #include "ClientEngine/UI/UIList.h"
 #include "Core/IO/QvFileSystem.h"
 #include "Core/IO/QvSerializer.h"
+#include "tools/StatementReader.h"
 
 using namespace nsQV;
 
 namespace {
-
-bool Fail(const std::string& strWhere, const std::string& strWhat) {
-  std::fprintf(stderr, "uigen: %s: %s\n", strWhere.c_str(), strWhat.c_str());
-  return false;
-}
 
 bool TypeOf(const std::string& strType, EUIElementType& eType) {
   static const char* const kTypes[] = {"Button", "Static", "Text", "List", "ListItem", "Number", "Progress"};
@@ -42,28 +37,24 @@ bool TypeOf(const std::string& strType, EUIElementType& eType) {
 
 // Builds the tree; pTop receives the first element (released by the caller, also on failure).
 bool Parse(const char* szPath, QvUIElement*& pTop) {
-  std::ifstream in(szPath);
-  if (!in) return Fail(szPath, "cannot read");
+  StatementReader in("uigen", szPath);
+  if (!in.IsOpen()) return in.FailFile("cannot read");
   std::vector<QvUIElement*> vOpen;
-  std::string strLine;
-  for (int nLine = 1; std::getline(in, strLine); ++nLine) {
-    const std::string strWhere = std::string(szPath) + ":" + std::to_string(nLine);
-    strLine = strLine.substr(0, strLine.find('#'));
-    std::istringstream line(strLine);
-    std::string strWord;
-    if (!(line >> strWord)) continue;
+  while (in.Next()) {
+    const std::string& strWord = in.Word();
+    std::istringstream& line = in.Args();
     if (strWord == "element" || strWord == "template") {
       std::string strType, strName;
       float l, t, r, b;
       EUIElementType eType;
       if (!(line >> strType >> strName >> l >> t >> r >> b) || !TypeOf(strType, eType))
-        return Fail(strWhere, strWord + " needs a type, a name and a rectangle");
+        return in.Fail(strWord + " needs a type, a name and a rectangle");
       QvUIElement* pElement = nullptr;
       if (strWord == "template") {
-        if (vOpen.empty() || vOpen.back()->GetType() != EUI_List) return Fail(strWhere, "template outside a list");
+        if (vOpen.empty() || vOpen.back()->GetType() != EUI_List) return in.Fail("template outside a list");
         pElement = vOpen.back()->GetListData()->m_pListItemTemplate;
       } else {
-        if (pTop && vOpen.empty()) return Fail(strWhere, "a second top element");
+        if (pTop && vOpen.empty()) return in.Fail("a second top element");
         pElement = new QvUIElement();
         if (!pTop) pTop = pElement;
         if (!vOpen.empty()) vOpen.back()->Attach(pElement);
@@ -77,28 +68,30 @@ bool Parse(const char* szPath, QvUIElement*& pTop) {
     } else if (strWord == "look") {
       float u0, v0, u1, v1;
       std::string strColor;
-      if (vOpen.empty() || !(line >> u0 >> v0 >> u1 >> v1 >> strColor)) return Fail(strWhere, "look needs 4 uv numbers and a colour");
-      const uint32_t nColor = uint32_t(std::stoul(strColor, nullptr, 0));
+      if (vOpen.empty() || !(line >> u0 >> v0 >> u1 >> v1 >> strColor)) return in.Fail("look needs 4 uv numbers and a colour");
+      char* szEnd = nullptr;
+      const uint32_t nColor = uint32_t(std::strtoul(strColor.c_str(), &szEnd, 0));
+      if (*szEnd != '\0') return in.Fail("look needs 4 uv numbers and a colour");
       SUIPrimitive look;
       const Vec2 uv[4] = {Vec2(u0, v0), Vec2(u1, v0), Vec2(u0, v1), Vec2(u1, v1)};
       for (int k = 0; k < 4; ++k) look.AddVertex(k, SUIVertex{uv[k], nColor});
       vOpen.back()->AddPrimitive(look);
     } else if (strWord == "texture") {
       std::string strID;
-      if (vOpen.empty() || !(line >> strID)) return Fail(strWhere, "texture needs an open element and an id");
+      if (vOpen.empty() || !(line >> strID)) return in.Fail("texture needs an open element and an id");
       Texture2D* pTexture = new Texture2D(1, 1, DEFMT_A8R8G8B8, 0, false);
       ResourceDatabase::RegistResource(TName(strID.c_str()), pTexture);
       vOpen.back()->AttachTexture(ResourceDatabase::GetTexture(TName(strID.c_str())));
     } else if (strWord == "end") {
-      if (vOpen.empty()) return Fail(strWhere, "end without an open element");
+      if (vOpen.empty()) return in.Fail("end without an open element");
       vOpen.pop_back();
     } else {
-      return Fail(strWhere, "unknown statement '" + strWord + "'");
+      return in.FailUnknown();
     }
-    if (!line.eof() && !(line >> std::ws).eof()) return Fail(strWhere, "unexpected text");
+    if (!in.AtEnd()) return in.FailUnexpectedText();
   }
-  if (!pTop) return Fail(szPath, "no element");
-  return vOpen.empty() || Fail(szPath, "an element is not closed");
+  if (!pTop) return in.FailFile("no element");
+  return vOpen.empty() || in.FailFile("an element is not closed");
 }
 
 }  // namespace
@@ -121,9 +114,9 @@ int main(int argc, char** argv) {
   pCheck->Release();
   ResourceDatabase::ReleaseAllResources();
   if (!bParsed) return 1;
-  if (!bReadable) return Fail(argv[1], "the engine cannot read this layout back"), 1;
+  if (!bReadable) return ToolFail("uigen", argv[1], "the engine cannot read this layout back"), 1;
   // The writer saves under the resource path: none, so the path is taken as given.
   QvFileSystem::SetResourcePath("");
-  if (!writer.Dump(argv[2])) return Fail(argv[2], "cannot write"), 1;
+  if (!writer.Dump(argv[2])) return ToolFail("uigen", argv[2], "cannot write"), 1;
   return 0;
 }

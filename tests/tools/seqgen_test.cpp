@@ -2,6 +2,8 @@
 // animation; a faulty description writes nothing and names its file and line.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -86,7 +88,8 @@ TEST_F(SeqGenTest, FaultyDescriptionsWriteNothingAndSayWhere) {
       {"times 0.5 1\ntrack Root\nkey 0 0 0 0 0 0 1\nkey 0 0 0 0 0 0 1\n", "key times must run from 0"},
   };
   for (const auto& c : kCases) {
-    EXPECT_NE(Run(c.szText, "bad.seq"), 0) << c.szText;
+    const int nStatus = Run(c.szText, "bad.seq");
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << c.szText;  // refused, not crashed
     EXPECT_FALSE(m_dir.Exists("bad.seq")) << c.szText;
     EXPECT_NE(Errors().find(std::string("seqgen: ") + m_dir.Path()), std::string::npos) << Errors();
     EXPECT_NE(Errors().find(c.szError), std::string::npos) << c.szText << "\n" << Errors();

@@ -2,6 +2,8 @@
 // tree; a faulty description writes nothing.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -70,9 +72,11 @@ TEST_F(UIGenTest, FaultyDescriptionsWriteNothing) {
       "element Static A 0 0 1 1\n  template ListItem T 0 0 1 1\n  end\nend\n",  // not a list
       "look 0 0 1 1 0xFF\n",                               // nothing open
       "element Static A 0 0 1 1 3 extra\nend\n",
+      "element Static A 0 0 1 1\n  look 0 0 1 1 white\nend\n",  // a colour that is no number
   };
   for (const char* szText : kCases) {
-    EXPECT_NE(Run(szText, "bad.ui"), 0) << szText;
+    const int nStatus = Run(szText, "bad.ui");
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << szText;  // refused, not crashed
     EXPECT_FALSE(m_dir.Exists("bad.ui")) << szText;
   }
 }
