@@ -79,6 +79,8 @@ void ParticleEmmiterBase::TakeSettings(const ParticleEmmiterBase& src) {
   m_fDelay = src.m_fDelay;
   m_bDelayFirstLoopOnly = src.m_bDelayFirstLoopOnly;
   m_ePlayState = src.m_ePlayState;
+  m_BlendName = src.m_BlendName;
+  m_TexturePath = src.m_TexturePath;
 }
 
 void ParticleEmmiterBase::Share(const ParticleEmmiterBase* src) {
@@ -238,35 +240,49 @@ bool ParticleEmmiterBase::Serialize(QvSerializer& ar) {
 
   // Spawn references are an ID then a marker, update references a marker then an ID.
   ar.ReadEntryBegin("Modules");
-  uint32_t count = m_vSpawnModules.Num();
+  QvTArray<DeParticleModuleBase*> spawn, update;
+  if (!reading) {
+    spawn = ReferableModules(m_vSpawnModules);
+    update = ReferableModules(m_vUpdateModules);
+  }
+  uint32_t count = spawn.Num();
   if (!ar.SerializeCount(count, 8)) return false;
   ar.ReadEntryBegin("SpawnModules");
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t id = reading ? 0 : m_vSpawnModules[i]->GetID();
+    uint32_t id = reading ? 0 : spawn[i]->GetID();
     ar << id;
     ar.ReadEntryBegin("SpawnModule");
     if (reading) AddModule(m_pSystem->GetModule(id));
   }
-  count = m_vUpdateModules.Num();
+  count = update.Num();
   if (!ar.SerializeCount(count, 8)) return false;
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t id = reading ? 0 : m_vUpdateModules[i]->GetID();
+    uint32_t id = reading ? 0 : update[i]->GetID();
     ar.ReadEntryBegin("UpdateModule");
     ar << id;
     if (reading) AddModule(m_pSystem->GetModule(id));
   }
 
-  TName unused, blendName, texturePath;
-  ar << unused << blendName << texturePath;
+  QvStringA unused;  // a name no reader keeps
+  ar << unused << m_BlendName << m_TexturePath;
   if (!reading) return true;
   if ((m_eEmmiterType == EMMITER_SPRITE || m_eEmmiterType == EMMITER_TRAIL) &&
       g_ParticleHooks.CreateEmmiterMaterial) {
-    QvRefObject* material = g_ParticleHooks.CreateEmmiterMaterial(m_eEmmiterType, blendName, texturePath);
+    QvRefObject* material = g_ParticleHooks.CreateEmmiterMaterial(m_eEmmiterType, m_BlendName, m_TexturePath);
     if (m_pMaterial) m_pMaterial->Release();
     m_pMaterial = material;
   }
   Create();
   return !ar.IsFailed();
+}
+
+QvTArray<DeParticleModuleBase*> ParticleEmmiterBase::ReferableModules(
+    const QvTArray<DeParticleModuleBase*>& modules) const {
+  // The owner's own fade module, for one, is in no list a file can refer to.
+  QvTArray<DeParticleModuleBase*> referable;
+  for (DeParticleModuleBase* module : modules)
+    if (m_pSystem->GetModule(module->GetID()) == module) referable.AddItem(module);
+  return referable;
 }
 
 void ParticleEmmiterBase::InitParticle(uint32_t index, ParticleData& particle) {

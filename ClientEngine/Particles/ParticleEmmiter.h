@@ -27,6 +27,9 @@ enum EEmmiterType {
   EMMITER_BASE = 5,  // what the base constructor stores; never created
 };
 
+// The material name a record carries for an emitter that was given none.
+constexpr const char* kDefaultMaterialName = "EngineResource.Materials.Default";
+
 // The u16 indices bound the pool.
 constexpr uint32_t kMaxEmmiterCapacity = 65536;
 
@@ -77,8 +80,8 @@ class ParticleEmmiterBase {
   }
   // The emitter record: settings, rate and life, the module references (positions in the
   // owner's list) and the material's blend name and texture path. Reading ends with Create; it
-  // gives false when a distribution or a count cannot be read. The emitter keeps no material
-  // names, so a written record names none.
+  // gives false when a distribution or a count cannot be read. Writing gives the same layout,
+  // referring only to modules the owner lists (the owner numbers them first).
   bool Serialize(QvSerializer& ar);
   // The spawn modules in list order, at the spawn time; then OnInitParticle.
   void InitParticle(uint32_t index, ParticleData& particle);
@@ -131,6 +134,9 @@ class ParticleEmmiterBase {
   float m_fSpawnAccumulator = 0.0f;
   ETopology m_eTopology = PT_TRIANGLES;
   uint32_t m_nPickColor = 0xFFFFFFFFu;
+  // What the record named the material by, kept so that a written record names it again.
+  TName m_BlendName{kDefaultMaterialName};
+  TName m_TexturePath{kDefaultMaterialName};
 
  protected:
   // Name, kind, owner, limit, durations, loops, delay and play state: what Share takes over.
@@ -141,6 +147,8 @@ class ParticleEmmiterBase {
   void AllocatePool(bool always);
   float DrawDuration(bool perLoop) const;
   void ReleaseModules(QvTArray<DeParticleModuleBase*>& modules);
+  // The modules whose ID finds them in the owner's list.
+  QvTArray<DeParticleModuleBase*> ReferableModules(const QvTArray<DeParticleModuleBase*>& modules) const;
 
   ParticleEmmiterOwner* m_pSystem;
   uint32_t m_nMaxParticles = 0;

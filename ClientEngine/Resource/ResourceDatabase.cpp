@@ -27,13 +27,6 @@ const bool s_bHooked = [] {
   return true;
 }();
 
-// Kinds of resource whose classes this build does not have yet: their loads read nothing.
-template <class T>
-T* NotLoadable(const char* szLine, const TName& id) {
-  WriteLog("ClientError", szLine, id.GetString());
-  return nullptr;
-}
-
 }  // namespace
 
 void QvEngineResource::Release() {
@@ -57,13 +50,6 @@ const char* ResourceDatabase::GetResourceFilePath(const TName& id) { return id.G
 
 TextureBase* ResourceDatabase::GetTexture(const TName& id) {
   return static_cast<TextureBase*>(FindResource(id, RT_TEXTURE));
-}
-
-ParticleResource* ResourceDatabase::GetParticle(const TName&) { return nullptr; }
-
-bool ResourceDatabase::LoadParticle(const TName& id, ParticleResource*& pParticleRes) {
-  pParticleRes = NotLoadable<ParticleResource>("Faild to load particle [%s]", id);
-  return false;
 }
 
 TextureBase* ResourceDatabase::LoadTexture(const TName& id) {

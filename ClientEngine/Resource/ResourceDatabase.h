@@ -68,7 +68,8 @@ class QvUIElement;
 // The typed loads, lookups and saves of a kind are defined with that kind's class (materials:
 // ClientEngine/Material/Material.cpp, meshes: ClientEngine/Mesh/Mesh.cpp, skin meshes:
 // ClientEngine/Skin/SkinMesh.cpp, sequences: ClientEngine/Skin/SkelAnimation.cpp, layouts:
-// ClientEngine/UI/UIElement.cpp); the others here.
+// ClientEngine/UI/UIElement.cpp, particle effects: ClientEngine/Particles/ParticleResource.cpp);
+// the others here.
 class ResourceDatabase {
  public:
   // Sets the resource's id, then enters it; an entry already under the id stays as it is.
@@ -93,6 +94,7 @@ class ResourceDatabase {
   static SkinMesh* LoadSkinMesh(const TName& id);
   static SkelAnimation* LoadSequence(const TName& id);
   static QvUIElement* LoadUIElement(const TName& id);
+  // True with the cached or newly read effect in pParticleRes, which must be null on a read.
   static bool LoadParticle(const TName& id, ParticleResource*& pParticleRes);
 
   // Encodes the material into the file (under the resource path); the only client file written.

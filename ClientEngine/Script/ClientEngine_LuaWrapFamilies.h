@@ -16,9 +16,7 @@ void DeclareQvClientEngineCameras(QvCoreDecl& d);    // cameras, render targets,
 void DeclareQvClientEngineFonts(QvCoreDecl& d);      // fonts and their glyph caches
 void DeclareQvClientEngineSkins(QvCoreDecl& d);      // skeletons, skin meshes, skin-animation components
 void DeclareQvClientEngineEffects(QvCoreDecl& d);    // debug lines
-
-// The particles' parent-affection values, EPA_IGNORE (0) to EPA_IGNORE_SCALE (32).
-void DeclareClientParticleConstants(QvLuaModule& m);
+void DeclareQvClientEngineParticles(QvCoreDecl& d);  // particle systems, effects, EPA_ constants
 
 // Once the module is open: the Release of the reference-counted classes a script may own.
 void GuardQvClientEngineResources(lua_State* L);

@@ -18,7 +18,7 @@ int luaopen_QvClientEngine(lua_State* L) {
     DeclareQvClientEngineFonts(d);
     DeclareQvClientEngineSkins(d);
     DeclareQvClientEngineEffects(d);
-    DeclareClientParticleConstants(s_Module);
+    DeclareQvClientEngineParticles(d);
   }
   int n = s_Module.Open(L);
   GuardQvClientEngineResources(L);
