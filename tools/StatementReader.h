@@ -38,8 +38,11 @@ class StatementReader {
   // The statement's arguments after the first word, read in turn.
   std::istringstream& Args() { return m_Args; }
 
-  // Whether the statement was read to its end: nothing but blanks left, and no argument refused.
-  bool AtEnd() { return m_Args.eof() || (m_Args >> std::ws).eof(); }
+  // Whether nothing but blanks is left of the statement, past any argument that was refused.
+  bool AtEnd() {
+    m_Args.clear();
+    return (m_Args >> std::ws).eof();
+  }
 
   // A failure at the current statement's line, or of the whole file.
   bool Fail(const std::string& strWhat) const {
