@@ -86,6 +86,9 @@ int ApplicationMain(int argc, const char* const* argv) {
     const std::unique_ptr<QvAlertPresenter> pPresenter = MakePresenter(*pHost);
     ShellAppDelegate app(GetEngineEntry(), pPresenter.get());
     nStatus = pHost->Run(app);
+    // The process ends with the run: its view unloads, so the engine stops with its context
+    // current and nothing it made outlives it.
+    if (ViewController* pView = app.GetViewController()) pView->ViewDidUnload();
     if (!pHost->HasContext()) {
       fprintf(stderr, "%s: no OpenGL ES 2.0 context: %s\n", szProgram, pHost->GetError().c_str());
       nStatus = 1;

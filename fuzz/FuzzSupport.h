@@ -18,7 +18,7 @@ namespace qvfuzz {
 using Bytes = std::vector<uint8_t>;
 
 // With QV_FUZZ_SEEDS naming a folder, writes the seeds there as seed-N files and ends the
-// program; otherwise returns. Called from LLVMFuzzerInitialize.
+// program; otherwise returns.
 inline void WriteSeedsIfAsked(const std::vector<Bytes>& (*seeds)()) {
   const char* folder = std::getenv("QV_FUZZ_SEEDS");
   if (folder == nullptr) return;
@@ -31,6 +31,19 @@ inline void WriteSeedsIfAsked(const std::vector<Bytes>& (*seeds)()) {
     QV_ASSERT(std::fclose(file) == 0);
   }
   std::exit(0);
+}
+
+// A harness's LLVMFuzzerInitialize: start (null for none) sets up what both the seeds and the
+// inputs need, then the seeds are written when asked, else fuzzing begins.
+#define QV_FUZZ_INITIALIZE(seeds, start)               \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    qvfuzz::Initialize(seeds, start);                  \
+    return 0;                                          \
+  }
+
+inline void Initialize(const std::vector<Bytes>& (*seeds)(), void (*start)()) {
+  if (start) start();
+  WriteSeedsIfAsked(seeds);
 }
 
 // A stream holding a copy of the bytes in a block of exactly their size.

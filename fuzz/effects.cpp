@@ -101,18 +101,18 @@ void Play(ParticleResource& resource) {
   QV_ASSERT(resource.GetRefCount() == 0);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+void Start() {
   QvObject::GInitArrays();
   QvClass::InitMetaClassObject();
   EnableDeferredDestroyObject(false);
   ParticleSystem::StaticGetNativeClass();
   // No renderer: emitters are read without their materials.
   g_ParticleHooks.CreateEmmiterMaterial = nullptr;
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  return 0;
 }
+
+}  // namespace
+
+QV_FUZZ_INITIALIZE(Seeds, Start)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QvDataBuffer stream;

@@ -90,9 +90,7 @@ const std::vector<Bytes>& Seeds() {
   return seeds;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+void Start() {
   char folder[] = "/tmp/qvfuzz-fs-XXXXXX";
   QV_ASSERT(mkdtemp(folder) != nullptr);
   g_Folder = folder;
@@ -101,11 +99,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_Prefix += "/";
   std::atexit(RemoveFolders);
   QV_ASSERT(g_Prefix.size() < kMaxPath - 50);
-  qvfuzz::WriteSeedsIfAsked(Seeds);
   QvFileSystem::SetResourcePath(g_Prefix.c_str());
   QvFileSystem::SetPrivateDataPath(g_Prefix.c_str());
-  return 0;
 }
+
+}  // namespace
+
+QV_FUZZ_INITIALIZE(Seeds, Start)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

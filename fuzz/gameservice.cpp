@@ -98,15 +98,18 @@ const std::vector<Bytes>& Seeds() {
   return s_seeds;
 }
 
-}  // namespace
+void RemoveFolder() { ::rmdir(s_strFolder.c_str()); }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qvfuzz::WriteSeedsIfAsked(Seeds);
+void Start() {
   s_strFolder = "/tmp/fuzz_gameservice." + std::to_string(getpid()) + "/";
   QV_ASSERT(mkdir(s_strFolder.c_str(), 0700) == 0);
+  std::atexit(RemoveFolder);
   QvFileSystem::SetPrivateDataPath(s_strFolder.c_str());
-  return 0;
 }
+
+}  // namespace
+
+QV_FUZZ_INITIALIZE(Seeds, Start)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -181,13 +181,11 @@ const std::vector<Bytes>& Seeds() {
   return s_seeds;
 }
 
+void Start() { AddLuaTextRebuild("Keep", "FuzzRebuild", "Keep"); }
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  AddLuaTextRebuild("Keep", "FuzzRebuild", "Keep");
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  return 0;
-}
+QV_FUZZ_INITIALIZE(Seeds, Start)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes copy(data, data + size);  // exactly the input's bytes, so a read past them is seen

@@ -1,26 +1,41 @@
-// Mesh and mesh-group files through the mesh reader, with a small GL context as the render side,
-// as the engine loads them. Any input either fails to read or gives a mesh whose every submesh
-// draws inside its buffers (each index names a vertex the buffer holds whole) and whose
-// encoding reads again into a mesh writing the same bytes. Released, a mesh leaves no device
-// resource waiting for its release.
+// Mesh, mesh-group and skin mesh files through their readers, with a small GL context as the
+// render side, as the engine loads them. Any input either fails to read or gives a mesh whose
+// every submesh draws inside its buffers (each index names a vertex the buffer holds whole) and
+// whose encoding reads again into a mesh writing the same bytes; a skin mesh's influence lists
+// name bones of its skeleton and its bone groups stay inside their submeshes and their lists.
+// Released, a mesh leaves no device resource waiting for its release.
 //
-// Input: a selector byte (even: mesh, odd: mesh group), then the file.
+// Input: a selector byte (mesh, mesh group, skin mesh), then the file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "ClientEngine/Material/Material.h"
 #include "ClientEngine/Mesh/Mesh.h"
+#include "ClientEngine/Resource/ResourceDatabase.h"
+#include "ClientEngine/Skin/SkinMesh.h"
 #include "Core/Base/QvThread.h"
 #include "Platform/Host/HeadlessGLView.h"
 #include "fuzz/FuzzSupport.h"
 #include "tools/MeshShapes.h"
+#include "tools/SkinBar.h"
 
 using namespace nsQV;
 using qvfuzz::Bytes;
 
 namespace {
+
+enum Selector : uint8_t { kMesh, kGroup, kSkin, kSelectors };
+
+Mesh* NewMesh(uint8_t selector) {
+  switch (selector) {
+    case kGroup: return new MeshGroup();
+    case kSkin: return new SkinMesh();
+    default: return new Mesh();
+  }
+}
 
 HeadlessGLView* s_pView = nullptr;
 
@@ -38,9 +53,9 @@ void ReleaseAll(Mesh* pMesh) {
   QV_ASSERT(!QvDeviceResource::HasPendingReleaseResource());
 }
 
-Bytes Saved(Mesh& mesh, bool bGroup) {
+Bytes Saved(Mesh& mesh, Selector selector) {
   Bytes file = qvfuzz::Write([&](QvBinWriter& writer) { QV_ASSERT(mesh.Serialize(writer)); });
-  file.insert(file.begin(), uint8_t(bGroup));
+  file.insert(file.begin(), selector);
   return file;
 }
 
@@ -53,14 +68,27 @@ const std::vector<Bytes>& Seeds() {
       QV_ASSERT(MakeShape(szShape, 1.0f, shape));
       Mesh* pMesh = new Mesh();
       QV_ASSERT(FillShapeMesh(*pMesh, shape, {nullptr, nullptr}));
-      seeds.push_back(Saved(*pMesh, false));
+      seeds.push_back(Saved(*pMesh, kMesh));
       MeshGroup* pGroup = new MeshGroup();
       QV_ASSERT(FillShapeMesh(*pGroup, shape, {}));
       pGroup->AddMesh(pMesh);
-      seeds.push_back(Saved(*pGroup, true));
+      seeds.push_back(Saved(*pGroup, kGroup));
       ReleaseAll(pGroup);
       ReleaseAll(pMesh);
     }
+    // The skinned bar the skin mesh writer saves, with and without bone groups.
+    QvMaterial* pMaterial = new QvMaterial();
+    ResourceDatabase::RegistResource(TName("Skin.mat"), pMaterial);
+    for (bool bGroups : {false, true}) {
+      SkinMesh* pSkin = new SkinMesh();
+      QV_ASSERT(FillSkinBar(*pSkin, pMaterial, bGroups));
+      seeds.push_back(Saved(*pSkin, kSkin));
+      ReleaseAll(pSkin);
+    }
+    pMaterial->Release();
+    ResourceDatabase::ReleaseAllResources();
+    QvDeviceResource::ReleaseAllPreFramePendingResources();
+    QvDeviceResource::ReleaseAllPreFramePendingResources();
     return seeds;
   }();
   return s_seeds;
@@ -94,26 +122,50 @@ void CheckDrawable(Mesh& mesh) {
   for (uint32_t i = 0, n = mesh.GetVertexCount(); i < n; ++i) mesh.GetPos(uint16_t(i));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  StartRenderSide();
-  return 0;
+void CheckSkin(SkinMesh& mesh) {
+  const Skeleton* pSkeleton = mesh.GetSkeleton();
+  QV_ASSERT(pSkeleton);
+  const uint16_t nBones = pSkeleton->GetBoneCount();
+  for (uint16_t i = 0; i < nBones; ++i) {
+    const uint16_t nParent = pSkeleton->GetParentBoneID(i);
+    QV_ASSERT(nParent == BONE_INDEX_NONE || nParent < i);
+    for (uint16_t k = 0, n = pSkeleton->GetBoneChildrenCount(i); k < n; ++k)
+      QV_ASSERT(pSkeleton->GetParentBoneID(pSkeleton->GetChildBoneID(i, k)) == i);
+  }
+  const std::vector<SubMesh>& vSubs = mesh.GetSubMeshes();
+  for (uint32_t i = 0; i < vSubs.size(); ++i) {
+    const uint16_t* pInfluences = mesh.GetSubMeshBoneIndices(i);
+    const uint16_t nInfluences = mesh.GetSubMeshBoneIndexCount(i);
+    for (uint16_t k = 0; k < nInfluences; ++k) QV_ASSERT(pInfluences[k] < nBones);
+    if (!mesh.GetBoneGroup()) continue;
+    const SBoneGroup& group = mesh.GetBoneGroups()[i];
+    QV_ASSERT(group.pBoneGroupFaces.size() == group.nBoneGroupFaceCount);
+    for (const SBoneGroupFaces& faces : group.pBoneGroupFaces) {
+      QV_ASSERT(faces.pBoneIDs.size() == faces.nBones);
+      for (uint16_t id : faces.pBoneIDs) QV_ASSERT(id < nInfluences);
+      QV_ASSERT(faces.nIndexOffset >= vSubs[i].m_nIndexOffset &&
+                faces.nIndexOffset + 3ull * faces.nFaces <= uint64_t(vSubs[i].m_nIndexOffset) + vSubs[i].m_numIndices);
+    }
+  }
 }
 
+}  // namespace
+
+QV_FUZZ_INITIALIZE(Seeds, StartRenderSide)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const bool bGroup = data[0] & 1;
+  if (size == 0 || data[0] >= kSelectors) return 0;
+  const uint8_t selector = data[0];
   QvDataBuffer stream;
   qvfuzz::Fill(stream, data + 1, size - 1);
   QvBinReader reader(&stream);
-  Mesh* pMesh = bGroup ? new MeshGroup() : new Mesh();
+  Mesh* pMesh = NewMesh(selector);
   if (pMesh->Serialize(reader)) {
     CheckDrawable(*pMesh);
-    if (bGroup)
+    if (selector == kGroup)
       for (Mesh* pChild : static_cast<MeshGroup*>(pMesh)->GetMeshes()) CheckDrawable(*pChild);
-    Mesh* pReread = bGroup ? new MeshGroup() : new Mesh();
+    if (selector == kSkin) CheckSkin(*static_cast<SkinMesh*>(pMesh));
+    Mesh* pReread = NewMesh(selector);
     qvfuzz::CheckReencoding(*pMesh, *pReread);
     ReleaseAll(pReread);
   }

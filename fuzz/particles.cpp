@@ -12,6 +12,7 @@
 
 #include "ClientEngine/Particles/DeEmmiters.h"
 #include "ClientEngine/Particles/ParticleModule.h"
+#include "bench/support/ParticleBenchOwner.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace nsQV;
@@ -40,8 +41,9 @@ bool DistriRecord<Vec3>::Serialize(QvSerializer& ar) {
   return DeParticleModuleBase::ReadVec3Distri(ar, pDistri, "Fuzz");
 }
 
-// One module of every type, each at the position its ID names, as a system's list.
-class Owner final : public ParticleEmmiterOwner {
+// One module of every type, each at the position its ID names, as a system's list, over the
+// benchmarks' owner with nothing to place or fade.
+class Owner final : public qvbench::BenchOwner {
  public:
   Owner() {
     for (int type = 0; type < kModuleTypes; ++type) {
@@ -55,22 +57,13 @@ class Owner final : public ParticleEmmiterOwner {
       delete module;
     }
   }
-  const QuatTransform& GetWorldTransform() const override { return m_World; }
-  bool AutoLodIsEnabled() const override { return false; }
-  float DistanceCameraSquare() const override { return 0.0f; }
-  float GetLodRangeMinSquare() const override { return 0.0f; }
-  float GetLodRangeMaxSquare() const override { return 1.0f; }
-  float GetInvertLodRange() const override { return 1.0f; }
-  float GetFadeFactor() const override { return 1.0f; }
   DeParticleModuleBase* GetModule(uint32_t index) const override {
     return index < m_vModules.size() ? m_vModules[index] : nullptr;
   }
-  DeParticleModuleBase* CreateModule(DeParticleModuleBase*) override { return nullptr; }
   // The owner keeps its modules for the next emitter.
   void DestroyModule(DeParticleModuleBase*) override {}
 
  private:
-  QuatTransform m_World;
   std::vector<DeParticleModuleBase*> m_vModules;
 };
 
@@ -168,10 +161,7 @@ void FuzzEmmiter(QvBinReader& reader, int kind) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  return 0;
-}
+QV_FUZZ_INITIALIZE(Seeds, nullptr)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || data[0] >= kSelectors) return 0;

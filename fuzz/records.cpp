@@ -2,10 +2,13 @@
 // over a script class with a value of every kind (arrays, lists, object references, components)
 // whose records were written under an older layout as well as the current one. The reader stays
 // inside its stream, a failed read leaves the failure mark and no object, an object read whole
-// writes a record that reads back into an object writing the very same bytes, and destroying
+// writes a record that reads back into an object writing the very same bytes (as many where it
+// holds a script instance, whose entries may come in another order), and destroying
 // what was read leaves no object of it behind.
 //
 // Class records register the class they describe for the rest of the process, as loading does.
+// The object system runs whole, with its script engine, so that script components read their
+// instances too.
 //
 // Input: a selector byte (which record operator reads, or reading into a live object), then
 // the record.
@@ -15,14 +18,18 @@
 #include <cstring>
 #include <vector>
 
+#include "Core/IO/QvFileSystem.h"
 #include "Core/Object/QvClass.h"
 #include "Core/Object/QvComponent.h"
 #include "Core/Object/QvGC.h"
 #include "Core/Object/QvObjectProperty.h"
 #include "Core/Object/QvPropertyList.h"
+#include "Core/QvObjectSystem.h"
 #include "Core/QvPropertyTypes.h"
 #include "Core/Object/QvRecord.h"
 #include "Core/Object/QvValueProperty.h"
+#include "Core/Script/QvScriptComponent.h"
+#include "fuzz/FuzzObjects.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace nsQV;
@@ -100,22 +107,22 @@ std::vector<Bytes> g_Seeds;
 
 const std::vector<Bytes>& Seeds() { return g_Seeds; }
 
-// The object table's storage goes at exit before the leak check runs: what is alive then stays
-// reachable from here.
-void KeepAliveObjectsReachable() {
-  static auto* alive = new std::vector<QvObject*>;
-  for (uint32_t i = 0; i < GetObjectCount(); ++i) {
-    if (QvObject* object = GetObjectByIdx(i)) alive->push_back(object);
-  }
+// The one script class, its instances saved as Lua text in their components' records.
+const char kScriptClass[] =
+    "FuzzScript = {hp = 10, name = 'orc', tags = {boss = false, [2] = 3.5}, list = {1, 2, 3}}\n"
+    "function FuzzScript:Create() self.hp = self.hp + 1 end\n";
+
+bool LoadScriptClass(const char*, QvIStream* stream) {
+  qvfuzz::Fill(*stream, reinterpret_cast<const uint8_t*>(kScriptClass), sizeof kScriptClass - 1);
+  return true;
 }
 
 void Start() {
-  QvObject::GInitArrays();
-  InitPropertyClasses();
-  const bool collecting = InitGC();
-  QV_ASSERT(collecting);
+  InitObjectSystem();
   EnableDeferredDestroyObject(false);
-  std::atexit(KeepAliveObjectsReachable);
+  QvFileSystem::SetFileLoader(nullptr, LoadScriptClass);
+  QV_ASSERT(RegistScriptClass("FuzzScript", "Src/FuzzScript.lua"));
+  qvfuzz::KeepObjectsReachableAtExit();
   const Bytes oldRecord = BuildRichClass();
 
   QvObject* rich = RichInstance();
@@ -123,6 +130,8 @@ void Start() {
   plain->SetName("Foo");
   QvObject* holder = CreateObject("QvObject");
   QvComponent* component = holder->AddObjectComponent("QvComponent", 2);
+  QvObject* scripted = CreateObject("QvObject", "FuzzScript");
+  QvComponent* script = scripted->FindComponent("FuzzScript");
   QvProperty* prop = g_pRich->FindProperty("label");
   QvPropertyVersion* version = g_pRich->m_pPropertyVersion;
   QvObject* classRecord = g_pRich;
@@ -140,6 +149,8 @@ void Start() {
       Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(holder); })),
       Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w << classRecord; })),
       Tagged(kComponent, qvfuzz::Write([&](QvSerializer& w) { w << component; })),
+      Tagged(kObject, qvfuzz::Write([&](QvSerializer& w) { w.DumpObject(scripted); })),
+      Tagged(kComponent, qvfuzz::Write([&](QvSerializer& w) { w << script; })),
       Tagged(kProperty, qvfuzz::Write([&](QvSerializer& w) { w << prop; })),
       Tagged(kVersion, qvfuzz::Write([&](QvSerializer& w) { w << version; })),
   };
@@ -193,26 +204,27 @@ Bytes Record(uint8_t selector, QvObject* object) {
   });
 }
 
-// Whether the bytes name the class of classes anywhere (names ignore ASCII case): only then may
-// reading leave objects behind, the classes it registered.
-bool MayHoldClassRecord(const uint8_t* data, size_t size) {
-  static const char kClass[] = "qvclass";
-  const size_t n = sizeof kClass - 1;
+// Whether the bytes name a class (in lower case; names ignore ASCII case) anywhere.
+bool Names(const uint8_t* data, size_t size, const char* lowerName) {
+  const size_t n = std::strlen(lowerName);
   for (size_t at = 0; at + n <= size; ++at) {
     size_t i = 0;
-    while (i < n && (data[at + i] | 0x20) == kClass[i]) ++i;
+    while (i < n && (data[at + i] | 0x20) == lowerName[i]) ++i;
     if (i == n) return true;
   }
   return false;
 }
 
+// Only a record naming the class of classes may leave objects behind, the classes it registered.
+bool MayHoldClassRecord(const uint8_t* data, size_t size) { return Names(data, size, "qvclass"); }
+
+// A script instance is saved as the text of its table, whose entries a table read from it may
+// list in another order: only the length is the same.
+bool MayHoldScript(const Bytes& record) { return Names(record.data(), record.size(), "qvscriptcomponent"); }
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Start();
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  return 0;
-}
+QV_FUZZ_INITIALIZE(Seeds, Start)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -235,7 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QvBinReader second(&again);
     QvObject* copy = ReadRecord(second, selector);
     QV_ASSERT(copy != nullptr && !second.IsFailed() && second.GetCurPos() == first.size());
-    QV_ASSERT(Record(selector, copy) == first);
+    const Bytes rewritten = Record(selector, copy);
+    QV_ASSERT(rewritten == first || (MayHoldScript(first) && rewritten.size() == first.size()));
     Destroy(copy);
   }
   Destroy(object);

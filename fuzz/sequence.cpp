@@ -48,10 +48,7 @@ class Bones : public AnimSequenceOwner {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  return 0;
-}
+QV_FUZZ_INITIALIZE(Seeds, nullptr)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QvDataBuffer stream;

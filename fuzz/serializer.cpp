@@ -3,6 +3,8 @@
 // block of exactly the input's size), a value that fits is the stored bytes (a bool their low
 // bit) and moves the position by its width, a value that does not fit is zero and leaves the
 // failure mark, which stays, and writing the values read gives back the bytes they came from.
+// Names read stay in the process-wide table, as in a running game, until it fills and a new
+// text reads as the invalid name.
 //
 // Input: an operation count n, n operation bytes (low five bits the kind, high three a small
 // parameter), then the stream.
@@ -234,10 +236,7 @@ const std::vector<Bytes>& Seeds() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  return 0;
-}
+QV_FUZZ_INITIALIZE(Seeds, nullptr)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -316,9 +315,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       QV_ASSERT(expected.empty() || std::memcmp(written.data() + begin, expected.data(), expected.size()) == 0);
     }
   }
-
-  // Names read from the input pile up in the process-wide table: start a new one now and then.
-  static uint32_t s_nRuns = 0;
-  if (++s_nRuns % 4096 == 0) TName::Unit();
   return 0;
 }

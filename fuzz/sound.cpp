@@ -36,27 +36,37 @@ void PutBE(Bytes& out, uint32_t v) {
 }
 void PutTag(Bytes& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
-// RIFF/WAVE PCM, an optional odd-sized chunk before the format chunk.
-Bytes Wav(uint16_t channels, uint16_t bits, uint32_t frames, bool extraChunk) {
-  const uint32_t dataSize = frames * channels * (bits / 8);
+enum WavFormat : uint16_t { kPCM = 1, kALaw = 6, kMuLaw = 7, kImaADPCM = 0x11 };
+
+// RIFF/WAVE, an optional odd-sized chunk before the format chunk and one after the samples.
+// IMA ADPCM's format chunk carries its block layout (4 bits a sample, 256-byte blocks).
+Bytes Wav(WavFormat format, uint16_t channels, uint16_t bits, uint32_t frames, bool chunkBefore, bool chunkAfter = false) {
+  const uint32_t dataSize = frames * channels * bits / 8;
+  const uint16_t blockAlign = format == kImaADPCM ? 256 * channels : channels * bits / 8;
   Bytes body;
   PutTag(body, "WAVE");
-  if (extraChunk) {
+  const auto putList = [&] {
     PutTag(body, "LIST");
     PutLE(body, 3, 4);
     body.insert(body.end(), {'a', 'b', 'c', 0});  // padded to even
-  }
+  };
+  if (chunkBefore) putList();
   PutTag(body, "fmt ");
-  PutLE(body, 16, 4);
-  PutLE(body, 1, 2);  // PCM
+  PutLE(body, format == kImaADPCM ? 20 : 16, 4);
+  PutLE(body, format, 2);
   PutLE(body, channels, 2);
   PutLE(body, 22050, 4);
-  PutLE(body, 22050u * channels * (bits / 8), 4);
-  PutLE(body, channels * (bits / 8), 2);
+  PutLE(body, 22050u * blockAlign / (format == kImaADPCM ? 505 : 1), 4);
+  PutLE(body, blockAlign, 2);
   PutLE(body, bits, 2);
+  if (format == kImaADPCM) {
+    PutLE(body, 2, 2);
+    PutLE(body, 505, 2);  // samples a block
+  }
   PutTag(body, "data");
   PutLE(body, dataSize, 4);
   for (uint32_t i = 0; i < dataSize; ++i) body.push_back(uint8_t(i * 37));
+  if (chunkAfter) putList();
   Bytes image;
   PutTag(image, "RIFF");
   PutLE(image, uint32_t(body.size()), 4);
@@ -64,7 +74,7 @@ Bytes Wav(uint16_t channels, uint16_t bits, uint32_t frames, bool extraChunk) {
   return image;
 }
 
-// Sun audio: encoding 1 mu-law, 2 8-bit linear, 3 16-bit linear; length -1 for "to the end".
+// Sun audio: encoding 1 mu-law, 2 8-bit linear, 3 16-bit linear, 27 A-law; length -1 for "to the end".
 Bytes Au(uint32_t encoding, uint32_t channels, uint32_t samples, bool lengthToEnd) {
   Bytes image;
   PutTag(image, ".snd");
@@ -79,21 +89,32 @@ Bytes Au(uint32_t encoding, uint32_t channels, uint32_t samples, bool lengthToEn
 
 const std::vector<Bytes>& Seeds() {
   static const std::vector<Bytes> seeds = {
-      Wav(1, 16, 64, false), Wav(2, 16, 32, true), Wav(1, 8, 100, false), Wav(2, 8, 7, true),
-      Au(1, 1, 80, false),   Au(2, 1, 64, true),   Au(3, 2, 128, false),  Bytes{'R', 'I', 'F', 'F'},
+      Wav(kPCM, 1, 16, 64, false),
+      Wav(kPCM, 2, 16, 32, true),
+      Wav(kPCM, 1, 8, 100, false),
+      Wav(kPCM, 2, 8, 7, true, true),
+      Wav(kALaw, 1, 8, 90, false),
+      Wav(kMuLaw, 2, 8, 40, true, true),
+      Wav(kImaADPCM, 1, 4, 1010, false),
+      Wav(kImaADPCM, 2, 4, 505, false, true),
+      Au(1, 1, 80, false),
+      Au(2, 1, 64, true),
+      Au(3, 2, 128, false),
+      Au(27, 1, 50, false),  // A-law
+      Bytes{'R', 'I', 'F', 'F'},
   };
   return seeds;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qvfuzz::WriteSeedsIfAsked(Seeds);
+void Start() {
   setenv("ALSOFT_DRIVERS", "null", 1);
   QvFileSystem::SetFileLoader(nullptr, LoadImage);
   QV_ASSERT(QvSoundSystem::GetSoundSystem() != nullptr);
-  return 0;
 }
+
+}  // namespace
+
+QV_FUZZ_INITIALIZE(Seeds, Start)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_pImage = data;

@@ -80,13 +80,11 @@ bool Same(const std::vector<ScriptedTouch>& a, const std::vector<ScriptedTouch>&
   return true;
 }
 
+void Start() { s_strFile = "/tmp/fuzz_touchscript." + std::to_string(getpid()); }
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  s_strFile = "/tmp/fuzz_touchscript." + std::to_string(getpid());
-  return 0;
-}
+QV_FUZZ_INITIALIZE(Seeds, Start)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -115,11 +115,7 @@ void CheckTree(const QvUIElement* pElement, int nDepth) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qvfuzz::WriteSeedsIfAsked(Seeds);
-  Start();
-  return 0;
-}
+QV_FUZZ_INITIALIZE(Seeds, Start)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string strPath = s_strFolder + "layout.ui";

@@ -15,13 +15,13 @@
 
 #include <cstdlib>
 #include <istream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ClientEngine/Resource/Texture.h"
 #include "ClientEngine/UI/UIElement.h"
 #include "ClientEngine/UI/UIList.h"
+#include "tools/StatementReader.h"
 
 namespace nsQV {
 
@@ -32,33 +32,25 @@ inline bool UILayoutTypeOf(const std::string& strType, EUIElementType& eType) {
   return false;
 }
 
-// Builds the tree; pTop receives the first element (the caller releases it, also on failure).
-// On failure strError says where ("source:line: what").
-inline bool ParseUILayout(std::istream& in, const std::string& strSource, QvUIElement*& pTop, std::string& strError) {
-  auto Fail = [&strError](const std::string& strWhere, const std::string& strWhat) {
-    strError = strWhere + ": " + strWhat;
-    return false;
-  };
+// Builds the tree from the statements; pTop receives the first element (the caller releases it,
+// also on failure).
+inline bool ParseUILayoutStatements(StatementReader& in, QvUIElement*& pTop) {
   std::vector<QvUIElement*> vOpen;
-  std::string strLine;
-  for (int nLine = 1; std::getline(in, strLine); ++nLine) {
-    const std::string strWhere = strSource + ":" + std::to_string(nLine);
-    strLine = strLine.substr(0, strLine.find('#'));
-    std::istringstream line(strLine);
-    std::string strWord;
-    if (!(line >> strWord)) continue;
+  while (in.Next()) {
+    const std::string& strWord = in.Word();
+    std::istringstream& line = in.Args();
     if (strWord == "element" || strWord == "template") {
       std::string strType, strName;
       float l, t, r, b;
       EUIElementType eType;
       if (!(line >> strType >> strName >> l >> t >> r >> b) || !UILayoutTypeOf(strType, eType))
-        return Fail(strWhere, strWord + " needs a type, a name and a rectangle");
+        return in.Fail(strWord + " needs a type, a name and a rectangle");
       QvUIElement* pElement = nullptr;
       if (strWord == "template") {
-        if (vOpen.empty() || vOpen.back()->GetType() != EUI_List) return Fail(strWhere, "template outside a list");
+        if (vOpen.empty() || vOpen.back()->GetType() != EUI_List) return in.Fail("template outside a list");
         pElement = vOpen.back()->GetListData()->m_pListItemTemplate;
       } else {
-        if (pTop && vOpen.empty()) return Fail(strWhere, "a second top element");
+        if (pTop && vOpen.empty()) return in.Fail("a second top element");
         pElement = new QvUIElement();
         if (!pTop) pTop = pElement;
         if (!vOpen.empty()) vOpen.back()->Attach(pElement);
@@ -73,30 +65,39 @@ inline bool ParseUILayout(std::istream& in, const std::string& strSource, QvUIEl
       float u0, v0, u1, v1;
       std::string strColor;
       if (vOpen.empty() || !(line >> u0 >> v0 >> u1 >> v1 >> strColor))
-        return Fail(strWhere, "look needs 4 uv numbers and a colour");
+        return in.Fail("look needs 4 uv numbers and a colour");
       char* pEnd = nullptr;
       const uint32_t nColor = uint32_t(std::strtoul(strColor.c_str(), &pEnd, 0));
-      if (*pEnd != '\0') return Fail(strWhere, "'" + strColor + "' is not a colour");
+      if (*pEnd != '\0') return in.Fail("'" + strColor + "' is not a colour");
       SUIPrimitive look;
       const Vec2 uv[4] = {Vec2(u0, v0), Vec2(u1, v0), Vec2(u0, v1), Vec2(u1, v1)};
       for (int k = 0; k < 4; ++k) look.AddVertex(k, SUIVertex{uv[k], nColor});
       vOpen.back()->AddPrimitive(look);
     } else if (strWord == "texture") {
       std::string strID;
-      if (vOpen.empty() || !(line >> strID)) return Fail(strWhere, "texture needs an open element and an id");
+      if (vOpen.empty() || !(line >> strID)) return in.Fail("texture needs an open element and an id");
       const TName id(strID.c_str());
       if (!ResourceDatabase::GetTexture(id)) ResourceDatabase::RegistResource(id, new Texture2D(1, 1, DEFMT_A8R8G8B8, 0, false));
       vOpen.back()->AttachTexture(ResourceDatabase::GetTexture(id));
     } else if (strWord == "end") {
-      if (vOpen.empty()) return Fail(strWhere, "end without an open element");
+      if (vOpen.empty()) return in.Fail("end without an open element");
       vOpen.pop_back();
     } else {
-      return Fail(strWhere, "unknown statement '" + strWord + "'");
+      return in.FailUnknown();
     }
-    if (!line.eof() && !(line >> std::ws).eof()) return Fail(strWhere, "unexpected text");
+    if (!in.AtEnd()) return in.FailUnexpectedText();
   }
-  if (!pTop) return Fail(strSource, "no element");
-  return vOpen.empty() || Fail(strSource, "an element is not closed");
+  if (!pTop) return in.FailFile("no element");
+  return vOpen.empty() || in.FailFile("an element is not closed");
+}
+
+// Builds the tree; pTop receives the first element (the caller releases it, also on failure).
+// On failure strError says where ("source:line: what").
+inline bool ParseUILayout(std::istream& text, const std::string& strSource, QvUIElement*& pTop, std::string& strError) {
+  StatementReader in(text, strSource);
+  const bool bParsed = ParseUILayoutStatements(in, pTop);
+  if (!bParsed) strError = in.Error();
+  return bParsed;
 }
 
 }  // namespace nsQV

@@ -25,7 +25,6 @@
 // through the engine's reader before it is saved, so a description the engine would refuse
 // writes nothing.
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -36,6 +35,7 @@
 #include "ClientEngine/Particles/ParticleSystem.h"
 #include "Core/IO/QvFileSystem.h"
 #include "Core/IO/QvSerializer.h"
+#include "tools/StatementReader.h"
 #include "Core/Object/QvClass.h"
 
 using namespace nsQV;
@@ -48,11 +48,6 @@ const char* const kModuleTypes[] = {
     "InitRotateSpeed", "RotateSpeedOverLife", "InitRotation", "RotationOverLife", "SubImage",
     "UvAnimation", "EmmitDegree", "EmmitSphere", "Dumpping",
 };
-
-bool Fail(const std::string& strWhere, const std::string& strWhat) {
-  std::fprintf(stderr, "prtgen: %s: %s\n", strWhere.c_str(), strWhat.c_str());
-  return false;
-}
 
 std::vector<float> Numbers(std::istringstream& line) {
   std::vector<float> v;
@@ -86,100 +81,101 @@ Distribution<T>* MakeDistri(const std::string& strKind, const std::vector<float>
 }
 
 struct SParser {
+  StatementReader& in;
   ParticleSystem& ps;
   std::map<std::string, DeParticleModuleBase*> mModules;
   ParticleEmmiterBase* pEmmiter = nullptr;
 
-  bool Module(std::istringstream& line, const std::string& strWhere, DeParticleModuleBase*& pModule) {
+  bool Module(std::istringstream& line, DeParticleModuleBase*& pModule) {
     std::string strRef;
     line >> strRef;
     auto it = mModules.find(strRef);
-    if (it == mModules.end()) return Fail(strWhere, "no module '" + strRef + "'");
+    if (it == mModules.end()) return in.Fail("no module '" + strRef + "'");
     pModule = it->second;
     return true;
   }
 
-  bool Statement(const std::string& strWord, std::istringstream& line, const std::string& strWhere) {
+  bool Statement(const std::string& strWord, std::istringstream& line) {
     if (strWord == "system") {
       std::string strName;
-      if (!(line >> strName)) return Fail(strWhere, "system needs a name");
+      if (!(line >> strName)) return in.Fail("system needs a name");
       ps.SetName(strName.c_str());
       return true;
     }
     if (strWord == "module") {
       std::string strRef, strType;
-      if (!(line >> strRef >> strType)) return Fail(strWhere, "module needs a name and a type");
+      if (!(line >> strRef >> strType)) return in.Fail("module needs a name and a type");
       int nType = 0;
       while (nType < PM_INNER_ALPHA_FADE && strType != kModuleTypes[nType]) ++nType;
       DeParticleModuleBase* pModule = ps.CreateModule(nType);
-      if (!pModule) return Fail(strWhere, "unknown module type '" + strType + "'");
-      if (!mModules.emplace(strRef, pModule).second) return Fail(strWhere, "a second module '" + strRef + "'");
+      if (!pModule) return in.Fail("unknown module type '" + strType + "'");
+      if (!mModules.emplace(strRef, pModule).second) return in.Fail("a second module '" + strRef + "'");
       return true;
     }
     if (strWord == "set") {
       DeParticleModuleBase* pModule;
       std::string strName, strKind;
-      if (!Module(line, strWhere, pModule)) return false;
-      if (!(line >> strName >> strKind)) return Fail(strWhere, "set needs a distribution and a value");
+      if (!Module(line, pModule)) return false;
+      if (!(line >> strName >> strKind)) return in.Fail("set needs a distribution and a value");
       const std::vector<float> v = Numbers(line);
       if (pModule->GetFloatDistri(strName.c_str())) {
         if (auto* p = MakeDistri<float, 1>(strKind, v, strName.c_str())) return pModule->SetDistri(strName.c_str(), p), true;
       } else if (pModule->GetVec3Distri(strName.c_str())) {
         if (auto* p = MakeDistri<Vec3, 3>(strKind, v, strName.c_str())) return pModule->SetDistri(strName.c_str(), p), true;
       } else {
-        return Fail(strWhere, "the module has no distribution '" + strName + "'");
+        return in.Fail("the module has no distribution '" + strName + "'");
       }
-      return Fail(strWhere, "a value is const, uniform or curve with its numbers");
+      return in.Fail("a value is const, uniform or curve with its numbers");
     }
     if (strWord == "grid") {
       DeParticleModuleBase* pModule;
       int nColumns, nRows;
       float fFrameTime;
-      if (!Module(line, strWhere, pModule)) return false;
+      if (!Module(line, pModule)) return false;
       if (pModule->GetType() != PM_SUB_IMAGE || !(line >> nColumns >> nRows >> fFrameTime))
-        return Fail(strWhere, "grid needs a SubImage module, columns, rows and a frame time");
+        return in.Fail("grid needs a SubImage module, columns, rows and a frame time");
       static_cast<DeEM_SubImage*>(pModule)->SetGrid(nColumns, nRows, fFrameTime);
       return true;
     }
     if (strWord == "emitter") {
       std::string strKind, strName;
-      if (!(line >> strKind >> strName)) return Fail(strWhere, "emitter needs a kind and a name");
+      if (!(line >> strKind >> strName)) return in.Fail("emitter needs a kind and a name");
       const int nType = strKind == "sprite" ? EMMITER_SPRITE : strKind == "trail" ? EMMITER_TRAIL
                       : strKind == "beam"   ? EMMITER_BEAM   : -1;
       pEmmiter = ps.CreateEmmiter(nType);
-      if (!pEmmiter) return Fail(strWhere, "an emitter is a sprite, a trail or a beam");
+      if (!pEmmiter) return in.Fail("an emitter is a sprite, a trail or a beam");
       pEmmiter->m_EmmiterName = strName.c_str();
       return true;
     }
-    if (!pEmmiter) return Fail(strWhere, "'" + strWord + "' outside an emitter, or unknown");
+    if (!pEmmiter) return in.Fail("'" + strWord + "' outside an emitter, or unknown");
     ParticleEmmiterBase& e = *pEmmiter;
     if (strWord == "rate" || strWord == "life") {
       std::string strKind;
       line >> strKind;
       const char* szName = strWord == "rate" ? "SpawnRate" : "Life";
       Distribution<float>* p = MakeDistri<float, 1>(strKind, Numbers(line), szName);
-      if (!p) return Fail(strWhere, "a value is const, uniform or curve with its numbers");
+      if (!p) return in.Fail("a value is const, uniform or curve with its numbers");
       if (strWord == "rate")
         e.SetSpawnRate(p);
       else
         e.SetLife(p);
       return true;
     }
-    if (strWord == "limit") return (line >> e.m_nMaxParticleLimit) || Fail(strWhere, "limit needs a count");
-    if (strWord == "loops") return (line >> e.m_nLoopLimit) || Fail(strWhere, "loops needs a count");
-    if (strWord == "align") return (line >> e.m_nScreenAlignType) || Fail(strWhere, "align needs a number");
+    if (strWord == "limit") return (line >> e.m_nMaxParticleLimit) || in.Fail("limit needs a count");
+    if (strWord == "loops") return (line >> e.m_nLoopLimit) || in.Fail("loops needs a count");
+    if (strWord == "align") return (line >> e.m_nScreenAlignType) || in.Fail("align needs a number");
     if (strWord == "blend" || strWord == "texture") {
       std::string strText;
-      if (!(line >> strText)) return Fail(strWhere, strWord + " needs a name");
+      if (!(line >> strText)) return in.Fail(strWord + " needs a name");
       (strWord == "blend" ? e.m_BlendName : e.m_TexturePath) = strText.c_str();
       return true;
     }
     if (strWord == "duration" || strWord == "delay") {
       std::string strFlag;
       if (strWord == "duration" ? !(line >> e.m_fMinDuration >> e.m_fMaxDuration) : !(line >> e.m_fDelay))
-        return Fail(strWhere, strWord + " needs its seconds");
+        return in.Fail(strWord + " needs its seconds");
       if (line >> strFlag) {
-        if (strFlag != (strWord == "duration" ? "random" : "first")) return Fail(strWhere, "unknown '" + strFlag + "'");
+        if (strFlag != (strWord == "duration" ? "random" : "first")) return in.Fail("unknown '" + strFlag + "'");
         (strWord == "duration" ? e.m_bRandomDuration : e.m_bDelayFirstLoopOnly) = true;
       }
       return true;
@@ -187,29 +183,22 @@ struct SParser {
     if (strWord == "use") {
       DeParticleModuleBase* pModule;
       while (!(line >> std::ws).eof()) {
-        if (!Module(line, strWhere, pModule)) return false;
+        if (!Module(line, pModule)) return false;
         e.AddModule(pModule);
       }
       return true;
     }
-    return Fail(strWhere, "unknown statement '" + strWord + "'");
+    return in.FailUnknown();
   }
 };
 
 bool Parse(const char* szPath, ParticleSystem& ps) {
-  std::ifstream in(szPath);
-  if (!in) return Fail(szPath, "cannot read");
-  SParser parser{ps, {}, nullptr};
-  std::string strLine;
-  for (int nLine = 1; std::getline(in, strLine); ++nLine) {
-    const std::string strWhere = std::string(szPath) + ":" + std::to_string(nLine);
-    strLine = strLine.substr(0, strLine.find('#'));
-    std::istringstream line(strLine);
-    std::string strWord;
-    if (!(line >> strWord)) continue;
-    if (!parser.Statement(strWord, line, strWhere)) return false;
-    line.clear();
-    if (!(line >> std::ws).eof()) return Fail(strWhere, "unexpected text");
+  StatementReader in("prtgen", szPath);
+  if (!in.IsOpen()) return in.FailFile("cannot read");
+  SParser parser{in, ps, {}, nullptr};
+  while (in.Next()) {
+    if (!parser.Statement(in.Word(), in.Args())) return false;
+    if (!in.AtEnd()) return in.FailUnexpectedText();
   }
   for (uint32_t i = 0; i < ps.GetEmmiterCount(); ++i) ps.GetEmmiter(i)->Create();
   return true;
@@ -242,9 +231,9 @@ int main(int argc, char** argv) {
   const bool bReadable = bWritten && pCheck->Serialize(reader);
   delete pCheck;
   if (!bParsed) return 1;
-  if (!bReadable) return Fail(argv[1], "the engine cannot read this effect back"), 1;
+  if (!bReadable) return ToolFail("prtgen", argv[1], "the engine cannot read this effect back"), 1;
   // The writer saves under the resource path: none, so the path is taken as given.
   QvFileSystem::SetResourcePath("");
-  if (!writer.Dump(argv[2])) return Fail(argv[2], "cannot write"), 1;
+  if (!writer.Dump(argv[2])) return ToolFail("prtgen", argv[2], "cannot write"), 1;
   return 0;
 }

@@ -10,13 +10,12 @@
 // Every track has one key per key time. The file is read back through the engine's reader before
 // it is saved, so a description the engine would refuse writes nothing.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ClientEngine/Skin/SkelAnimation.h"
 #include "Core/IO/QvFileSystem.h"
+#include "tools/StatementReader.h"
 
 using namespace nsQV;
 
@@ -35,47 +34,38 @@ struct SAnimationText {
   std::vector<STrackText> vTracks;
 };
 
-bool Fail(const std::string& strWhere, const std::string& strWhat) {
-  std::fprintf(stderr, "seqgen: %s: %s\n", strWhere.c_str(), strWhat.c_str());
-  return false;
-}
-
 bool Parse(const char* szPath, SAnimationText& text) {
-  std::ifstream in(szPath);
-  if (!in) return Fail(szPath, "cannot read");
-  std::string strLine;
-  for (int nLine = 1; std::getline(in, strLine); ++nLine) {
-    const std::string strWhere = std::string(szPath) + ":" + std::to_string(nLine);
-    strLine = strLine.substr(0, strLine.find('#'));
-    std::istringstream line(strLine);
-    std::string strWord;
-    if (!(line >> strWord)) continue;
+  StatementReader in("seqgen", szPath);
+  if (!in.IsOpen()) return in.FailFile("cannot read");
+  while (in.Next()) {
+    const std::string& strWord = in.Word();
+    std::istringstream& line = in.Args();
     if (strWord == "times") {
       for (float t; line >> t;) text.vTimes.push_back(t);
     } else if (strWord == "duration") {
-      if (!(line >> text.fDuration)) return Fail(strWhere, "duration needs a number");
+      if (!(line >> text.fDuration)) return in.Fail("duration needs a number");
       text.bDuration = true;
     } else if (strWord == "track") {
       STrackText track;
-      if (!(line >> track.strName)) return Fail(strWhere, "track needs a bone name");
+      if (!(line >> track.strName)) return in.Fail("track needs a bone name");
       text.vTracks.push_back(track);
     } else if (strWord == "key") {
-      if (text.vTracks.empty()) return Fail(strWhere, "key before any track");
+      if (text.vTracks.empty()) return in.Fail("key before any track");
       Vec3 t;
       Quat q;
       if (!(line >> t.x >> t.y >> t.z >> q.x >> q.y >> q.z >> q.w))
-        return Fail(strWhere, "key needs 3 translation and 4 rotation numbers");
+        return in.Fail("key needs 3 translation and 4 rotation numbers");
       text.vTracks.back().vTrans.push_back(t);
       text.vTracks.back().vRotate.push_back(q);
     } else {
-      return Fail(strWhere, "unknown statement '" + strWord + "'");
+      return in.FailUnknown();
     }
-    if (!line.eof() && !(line >> std::ws).eof()) return Fail(strWhere, "unexpected text");
+    if (!in.AtEnd()) return in.FailUnexpectedText();
   }
-  if (text.vTimes.empty()) return Fail(szPath, "no key times");
+  if (text.vTimes.empty()) return in.FailFile("no key times");
   for (const STrackText& track : text.vTracks) {
     if (track.vTrans.size() != text.vTimes.size())
-      return Fail(szPath, "track " + track.strName + " has " + std::to_string(track.vTrans.size()) +
+      return in.FailFile("track " + track.strName + " has " + std::to_string(track.vTrans.size()) +
                               " keys for " + std::to_string(text.vTimes.size()) + " key times");
   }
   return true;
@@ -117,13 +107,13 @@ int main(int argc, char** argv) {
   const bool bPlayable = bOk && pCheck->Serialize(reader);
   pCheck->Release();
   if (!bPlayable) {
-    Fail(argv[1], "key times must run from 0 up to the duration, with at least 2 keys");
+    ToolFail("seqgen", argv[1], "key times must run from 0 up to the duration, with at least 2 keys");
     return 1;
   }
   // The writer saves under the resource path: none, so the path is taken as given.
   QvFileSystem::SetResourcePath("");
   if (!writer.Dump(argv[2])) {
-    Fail(argv[2], "cannot write");
+    ToolFail("seqgen", argv[2], "cannot write");
     return 1;
   }
   return 0;

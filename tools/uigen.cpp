@@ -6,8 +6,6 @@
 // The first element is the layout's top; the file is read back through the engine's reader
 // before it is saved.
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 #include "ClientEngine/UI/UIElement.h"
 #include "Core/IO/QvFileSystem.h"
@@ -18,18 +16,10 @@ using namespace nsQV;
 
 namespace {
 
-bool Fail(const std::string& strWhere, const std::string& strWhat) {
-  std::fprintf(stderr, "uigen: %s: %s\n", strWhere.c_str(), strWhat.c_str());
-  return false;
-}
-
 bool Parse(const char* szPath, QvUIElement*& pTop) {
-  std::ifstream in(szPath);
-  if (!in) return Fail(szPath, "cannot read");
-  std::string strError;
-  if (ParseUILayout(in, szPath, pTop, strError)) return true;
-  std::fprintf(stderr, "uigen: %s\n", strError.c_str());
-  return false;
+  StatementReader in("uigen", szPath);
+  if (!in.IsOpen()) return in.FailFile("cannot read");
+  return ParseUILayoutStatements(in, pTop);
 }
 
 }  // namespace
@@ -52,9 +42,9 @@ int main(int argc, char** argv) {
   pCheck->Release();
   ResourceDatabase::ReleaseAllResources();
   if (!bParsed) return 1;
-  if (!bReadable) return Fail(argv[1], "the engine cannot read this layout back"), 1;
+  if (!bReadable) return ToolFail("uigen", argv[1], "the engine cannot read this layout back"), 1;
   // The writer saves under the resource path: none, so the path is taken as given.
   QvFileSystem::SetResourcePath("");
-  if (!writer.Dump(argv[2])) return Fail(argv[2], "cannot write"), 1;
+  if (!writer.Dump(argv[2])) return ToolFail("uigen", argv[2], "cannot write"), 1;
   return 0;
 }

@@ -17,6 +17,14 @@ SBlendDesc::SBlendDesc()
   for (int i = 0; i < 8; ++i) RenderTargetWriteMask[i] = i < 4 ? COLOR_WRITE_ENABLE_ALL : 0;
 }
 
+SBlendDesc AlphaBlendDesc() {
+  SBlendDesc blend;
+  blend.BlendEnable[0] = true;
+  blend.SrcBlend = BLEND_SRCALPHA;
+  blend.DestBlend = BLEND_INVSRCALPHA;
+  return blend;
+}
+
 bool SBlendDesc::operator==(const SBlendDesc& o) const {
   return std::equal(std::begin(BlendEnable), std::end(BlendEnable), std::begin(o.BlendEnable)) &&
          SrcBlend == o.SrcBlend && DestBlend == o.DestBlend && BlendOp == o.BlendOp &&

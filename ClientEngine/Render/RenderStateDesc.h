@@ -83,6 +83,9 @@ struct SBlendDesc {
   uint8_t RenderTargetWriteMask[8];
 };
 
+// Source alpha over the inverse on the first target: what text and the interface draw with.
+SBlendDesc AlphaBlendDesc();
+
 struct SStencilOpDesc {
   SStencilOpDesc();
   bool operator==(const SStencilOpDesc& o) const;

@@ -17,6 +17,10 @@ short Wrap16(double d) {
   return short(uint16_t(uint64_t(int64_t(d))));
 }
 
+// Scripts give list indices unsigned, so a negative one is refused before the list sees it; one
+// past the int range names no item either way.
+int ListIndex(uint32_t i) { return i > uint32_t(INT32_MAX) ? INT32_MAX : int(i); }
+
 QvUIElement* FindList(const TName& name) {
   QvUIElement* pList = GetUIElement(name);
   return pList && pList->GetType() == EUI_List ? pList : nullptr;
@@ -102,7 +106,7 @@ void DeclareQvClientEngineUI(QvCoreDecl& d) {
       .Method("AddListItem", static_cast<void (E::*)(QvUIElement*)>(&E::AddListItem))
       .Method("AddListItem", static_cast<QvUIElement* (E::*)(const TName&)>(&E::AddListItem))
       .Method("GetListItem", &E::GetListItem)
-      .Method("GetListItemName", &E::GetListItemName)
+      .Method("GetListItemName", [](const E& e, uint32_t i) { return e.GetListItemName(ListIndex(i)); })
       .Method("DelListItem", &E::DelListItem)
       .Method("GetListItemsCount", &E::GetListItemsCount)
       .Method("ClearListItems", &E::ClearListItems)
@@ -139,7 +143,7 @@ void DeclareQvClientEngineUI(QvCoreDecl& d) {
       .Method("InnerAddListItem", &ListData::InnerAddListItem)
       .Method("CalculateItemsRect", &ListData::CalculateItemsRect)
       .Method("GetListItem", &ListData::GetListItem)
-      .Method("GetListItemName", &ListData::GetListItemName)
+      .Method("GetListItemName", [](const ListData& l, uint32_t i) { return l.GetListItemName(ListIndex(i)); })
       .Method("GetListItemsCount", &ListData::GetListItemsCount)
       .Method("ClearListItems", &ListData::ClearListItems)
       .ReadOnlyAttr("m_pListItemTemplate", &ListData::m_pListItemTemplate)
@@ -251,10 +255,10 @@ void DeclareQvClientEngineUI(QvCoreDecl& d) {
                   const QvUIElement* p = FindList(list);
                   return p ? p->GetListItemsCount() : 0;
                 })
-      // An index outside the items, negative ones included, names none: nil.
-      .Function("GetUIListItemName", [](const TName& list, int i) {
+      // An index past the items names none: nil. A negative one is a Lua error.
+      .Function("GetUIListItemName", [](const TName& list, uint32_t i) {
         const QvUIElement* p = FindList(list);
-        return p ? p->GetListItemName(i) : "";
+        return p ? p->GetListItemName(ListIndex(i)) : "";
       });
 
   static const char* const kStates[] = {"EUI_Default", "EUI_Press", "EUI_Disable", "EUI_HighLight",

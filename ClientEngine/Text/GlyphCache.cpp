@@ -2,6 +2,7 @@
 
 #include FT_BITMAP_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +46,19 @@ bool RasteriseMissingGlyphs(FT_Library library, FT_Face face, SFontTexture& cach
     if (c == 0) continue;
     SCharInfo& entry = cache.GetCharInfo(unsigned(c));
     if (entry.IsPresent()) continue;
-    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, FT_ULong(c)), FT_LOAD_RENDER) != 0) {
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, FT_ULong(c)), FT_LOAD_DEFAULT) != 0) {
+      WriteLog("ClientError", "Failed to FT_Load_Glyph !");
+      continue;
+    }
+    // An outline whose bitmap could not fit the 8-bit fields stays absent without being
+    // rendered: a damaged font can ask for bitmaps of any size.
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_BBox box;
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      if (box.xMax - box.xMin > 0xFF * 64 || box.yMax - box.yMin > 0xFF * 64) continue;
+    }
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
       WriteLog("ClientError", "Failed to FT_Load_Glyph !");
       continue;
     }

@@ -169,11 +169,7 @@ bool QvFont::Init() {
   }
   g_pFontShader = Shader::CreateShaderFromFile("Font.fsh", "Font.vsh");
   if (g_pFontShader) {
-    SBlendDesc blend;
-    blend.BlendEnable[0] = true;
-    blend.SrcBlend = BLEND_SRCALPHA;
-    blend.DestBlend = BLEND_INVSRCALPHA;
-    g_pFontShader->AttachState(CreateState(blend));
+    g_pFontShader->AttachState(CreateState(AlphaBlendDesc()));
     SSamplerDesc sampler;
     sampler.Filter = FILTER_MIN_MAG_MIP_POINT;
     g_pFontShader->BindSampler("FontSampler", sampler);

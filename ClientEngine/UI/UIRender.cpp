@@ -121,11 +121,7 @@ void InitUIRenderResouces() {
   g_pUIVBO->InitRenderResource();
   g_pUIShader = Shader::CreateShaderFromFile("UI.fsh", "UI.vsh");
   if (g_pUIShader) {
-    SBlendDesc blend;
-    blend.BlendEnable[0] = true;
-    blend.SrcBlend = BLEND_SRCALPHA;
-    blend.DestBlend = BLEND_INVSRCALPHA;
-    g_pUIShader->AttachState(CreateState(blend));
+    g_pUIShader->AttachState(CreateState(AlphaBlendDesc()));
     SDepthStencilDesc depth;
     depth.DepthEnable = false;
     depth.DepthWriteMask = false;

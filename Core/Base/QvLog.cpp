@@ -42,7 +42,7 @@ void WriteLog(const char* category, const char* format, ...) {
   char message[kLogBuffer] = {};
   va_list args;
   va_start(args, format);
-  vsnprintf(message, sizeof message, format ? format : "", args);
+  if (format) vsnprintf(message, sizeof message, format, args);
   va_end(args);
 
   char line[kLogBuffer] = {};

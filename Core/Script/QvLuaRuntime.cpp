@@ -450,10 +450,24 @@ void SWIG_Lua_TieToOwner(lua_State* L, int owner) {
     view->owner = from->owner;
     return;
   }
-  lua_createtable(L, 1, 0);
-  lua_pushvalue(L, owner);
-  lua_rawseti(L, -2, 1);
-  lua_setuservalue(L, -2);
+  // The owner goes in the view's table at [1], beside the views of the view's own members
+  // (PushField's cache): tied once, the table and its cache stay for every later read.
+  owner = lua_absindex(L, owner);
+  lua_getuservalue(L, -1);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_createtable(L, 1, 0);
+    lua_pushvalue(L, -1);
+    lua_setuservalue(L, -3);
+  }
+  lua_rawgeti(L, -1, 1);
+  const bool tied = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  if (!tied) {
+    lua_pushvalue(L, owner);
+    lua_rawseti(L, -2, 1);
+  }
+  lua_pop(L, 1);
 }
 
 int SWIG_Lua_ConvertPtr(lua_State* L, int index, void** ptr, swig_type_info* type, int flags) {

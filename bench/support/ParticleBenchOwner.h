@@ -1,5 +1,5 @@
-// Particle benchmarks run emitters without a system: an owner with nothing to place or fade,
-// and constant distributions.
+// Particle benchmarks (and the particle fuzz harness) run emitters without a system: an owner
+// with nothing to place or fade, and constant distributions.
 #pragma once
 
 #include "ClientEngine/Particles/Distribution.h"

@@ -18,6 +18,7 @@
 #include "support/ClientBundle.h"
 #include "support/GLTest.h"
 #include "support/LuaTest.h"
+#include "support/UIFolderTest.h"
 
 namespace {
 
@@ -134,22 +135,36 @@ TEST_F(ClientEngineTest, StartFramesAndStopInOrder) {
   EXPECT_EQ(GetMainLoopCallback(), nullptr);
 }
 
-// Ticks keep coming with the engine's tick off, but nothing is rendered and the frame's touch
-// is not cleared.
-TEST_F(ClientEngineTest, TickEngineOffStillTicksTheRootButRendersNothing) {
+// Ticks and the user interface keep coming with the engine's tick off, but nothing is rendered
+// and the frame's touch is not cleared.
+TEST_F(ClientEngineTest, TickEngineOffStillTicksTheRootAndTheUIButRendersNothing) {
+  m_dir.MakeDir("RunGame/UI/");
+  ASSERT_EQ(qvtest::MakeLayout(m_dir, "element Button Pad 0 0 40 40 2\nend\n", "RunGame/UI/Pad.ui"), 0);
   ASSERT_TRUE(Start(std::string(kLoggingScript) + R"(
+local E = QvClientEngine
 local colours = { QvCore.Color(1, 0, 0, 1), QvCore.Color(0, 1, 0, 1), QvCore.Color(0, 0, 1, 1) }
 function OnTick(dad)
-  QvClientEngine.GetRenderer():GetDefaultRenderView():SetClearColor(colours[dad.ticks] or colours[3])
+  if dad.ticks == 1 then
+    E.ActiveUIElement(E.LoadUIElement("UI/Pad.ui"), true)
+    E.ListenUIEvent(E.UIMouseLeftPress, "Pad", "OnPad", false)
+  end
+  E.GetRenderer():GetDefaultRenderView():SetClearColor(colours[dad.ticks] or colours[3])
   if dad.ticks == 2 then QvCore.EnableTickEngine(false) end
 end
+function OnPad(name) INFO("pressed " .. name) end
 )"));
   Frames(1);
   EXPECT_EQ(Middle(), (qvtest::RGBA{255, 0, 0, 255}));
+  Frames(1);
+  MousePos = Vec2(20, 20);  // on the pad, which takes the touch
+  SetSingleTouch(IA_PRESS);
+  Frames(1);
+  EXPECT_NE(Find(m_strLog, "[LuaInfo] pressed Pad"), std::string::npos) << m_strLog;
+  MousePos = Vec2(100, 100);  // beside it: the game's touch, kept from frame to frame
   SetSingleTouch(IA_PRESS);
   Frames(2);
   EXPECT_EQ(Middle(), (qvtest::RGBA{255, 0, 0, 255})) << "no frame is rendered after the tick stops";
-  EXPECT_NE(Find(m_strLog, "[LuaInfo] Tick 3"), std::string::npos) << m_strLog;
+  EXPECT_NE(Find(m_strLog, "[LuaInfo] Tick 5"), std::string::npos) << m_strLog;
   EXPECT_EQ(GetSingleTouch(), IA_PRESS);
   EnableTickEngine(true);
   Frames(1);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ClientEngine/QvClientEngine.h"
+#include "Core/App/QvInput.h"
 #include "support/TempDir.h"
 #include "support/XvfbDisplay.h"
 
@@ -74,6 +76,8 @@ TEST(ApplicationMain, AHeadlessRunStartsTheGameAndWritesTheLastFrame) {
   ASSERT_NE(nDevice, std::string::npos) << result.strOut;
   EXPECT_LT(nPrivate, nDevice);
   EXPECT_EQ(result.strErr.rfind("ViewController_iPad: 1024 x 768 points at scale 1\n", 0), 0u) << result.strErr;
+  EXPECT_EQ(nsQV::Dad, nullptr) << "the engine stops as the process's run ends";
+  EXPECT_EQ(nsQV::GetMainLoopCallback(), nullptr);
 }
 
 TEST(ApplicationMain, NoGLContextEndsTheRunAtOnce) {

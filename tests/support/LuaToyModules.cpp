@@ -92,6 +92,8 @@ int luaopen_TModA(lua_State* L) {
         .Method("__eq", &TVec::operator==, "operator ==")
         .Method("__tostring", [](const TVec& v) { return ToString(v); })
         .Method("__getitem", [](const TVec& v, int i) { return i == 1 ? v.x : i == 2 ? v.y : v.z; });
+    m.Class<TSpan>("TSpan").Ctor<>().Attr("from", &TSpan::from).Attr("to", &TSpan::to);
+    m.Class<TTrack>("TTrack").Ctor<>().Attr("span", &TTrack::span);
     m.Class<TObj>("TObj")
         .Method("GetName", &TObj::GetName)
         .Method("SetName", &TObj::SetName)

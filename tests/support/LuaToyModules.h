@@ -30,6 +30,14 @@ struct TVec2 {
   TVec2(float ax, float ay) : x(ax), y(ay) {}
 };
 
+// Values holding values, for chains of views into a value the script owns: track.span.from.
+struct TSpan {
+  TVec from, to;
+};
+struct TTrack {
+  TSpan span;
+};
+
 // An engine object: lives in a table of slots, never owned by scripts.
 class TObj {
  public:
@@ -83,6 +91,8 @@ int luaopen_TModB(lua_State* L);
 QV_LUA_TYPE(nsQV::TName, "nsQV::TName *|QvName *")
 QV_LUA_TYPE(toy::TVec, "TVec *|toy::TVec *|QvTVec *")
 QV_LUA_TYPE(toy::TVec2, "toy::TVec2 *|TVec2 *")
+QV_LUA_TYPE(toy::TSpan, "toy::TSpan *|TSpan *")
+QV_LUA_TYPE(toy::TTrack, "toy::TTrack *|TTrack *")
 QV_LUA_TRACKED_TYPE(toy::TObj, "toy::TObj *|TObj *")
 QV_LUA_TYPE(toy::TTagged, "toy::TTagged *|TTagged *")
 QV_LUA_DERIVED_TYPE(toy::TDerived, "toy::TDerived *|TDerived *", toy::TObj, toy::TTagged)

@@ -2,6 +2,9 @@
 // tree; a faulty description writes nothing.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "ClientEngine/Resource/Texture.h"
@@ -73,7 +76,8 @@ TEST_F(UIGenTest, FaultyDescriptionsWriteNothing) {
       "element Static A 0 0 1 1\n  look 0 0 1 1 red\nend\n",  // not a colour
   };
   for (const char* szText : kCases) {
-    EXPECT_NE(Run(szText, "bad.ui"), 0) << szText;
+    const int nStatus = Run(szText, "bad.ui");
+    EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 1) << szText;  // refused, not crashed
     EXPECT_FALSE(m_dir.Exists("bad.ui")) << szText;
   }
 }

@@ -1,7 +1,8 @@
 // Script calls through the binding runtime beside the same work done the plain way in the same
 // Lua state: a bound method call against a raw lua_CFunction on an inline userdata (unchecked,
 // and checked with luaL_checkudata on both operands as a careful hand binding does), an attribute
-// read against a plain table field and against a raw __index function, an owned value result
+// read against a plain table field and against a raw __index function, a chain of member reads
+// into a value the script owns against nested tables, an owned value result
 // against a userdata holding the struct inline, a conversion through a 30-class hierarchy against
 // direct type equality, and do_func against a cached function reference.
 #include <benchmark/benchmark.h>
@@ -23,9 +24,17 @@ struct Vec3 {
   float Dot(const Vec3& o) const { return x * o.x + y * o.y + z * o.z; }
   Vec3 operator+(const Vec3& o) const { return Vec3(x + o.x, y + o.y, z + o.z); }
 };
+struct Span {
+  Vec3 from;
+};
+struct Track {
+  Span span;
+};
 }  // namespace bench
 
 QV_LUA_TYPE(bench::Vec3, "Vec3 *|bench::Vec3 *")
+QV_LUA_TYPE(bench::Span, "Span *|bench::Span *")
+QV_LUA_TYPE(bench::Track, "Track *|bench::Track *")
 
 // A 30-class chain for conversions through long cast lists.
 namespace bench {
@@ -68,6 +77,8 @@ int OpenBound(lua_State* L) {
         .Attr("x", &bench::Vec3::x)
         .Method("Dot", &bench::Vec3::Dot)
         .Method("__add", &bench::Vec3::operator+, "operator +");
+    m.Class<bench::Span>("Span").Ctor<>().Attr("from", &bench::Span::from);
+    m.Class<bench::Track>("Track").Ctor<>().Attr("span", &bench::Track::span);
   }
   return m.Open(L);
 }
@@ -150,8 +161,11 @@ const char kScript[] = R"(
   cv, cw = CheckedVec3(1, 2, 3), CheckedVec3(4, 5, 6)
   tv = {x = 1, y = 2, z = 3}
   iv = RawIndexed(1, 2, 3)
+  bt = Bound.Track() bt.span.from.x = 1
+  tt = {span = {from = {x = 1}}}
   function dot(n, v, w) local s = 0 for i = 1, n do s = s + v:Dot(w) end return s end
   function field(n, v) local s = 0 for i = 1, n do s = s + v.x end return s end
+  function chain(n, v) local s = 0 for i = 1, n do s = s + v.span.from.x end return s end
   function add(n, v, w) local r for i = 1, n do r = v + w end return r end
   function tick(n) ticks = (ticks or 0) + n end
 )";
@@ -226,6 +240,8 @@ void BM_MethodCall_RawChecked(benchmark::State& state) { Engine().Loop(state, "d
 void BM_AttributeRead_Bound(benchmark::State& state) { Engine().Loop(state, "field", "bv", nullptr); }
 void BM_AttributeRead_TableField(benchmark::State& state) { Engine().Loop(state, "field", "tv", nullptr); }
 void BM_AttributeRead_RawIndex(benchmark::State& state) { Engine().Loop(state, "field", "iv", nullptr); }
+void BM_ChainRead_Bound(benchmark::State& state) { Engine().Loop(state, "chain", "bt", nullptr); }
+void BM_ChainRead_TableFields(benchmark::State& state) { Engine().Loop(state, "chain", "tt", nullptr); }
 void BM_OwnedResult_Bound(benchmark::State& state) { Engine().Loop(state, "add", "bv", "bw"); }
 void BM_OwnedResult_RawUserdata(benchmark::State& state) { Engine().Loop(state, "add", "rv", "rw"); }
 void BM_OwnedResult_RawChecked(benchmark::State& state) { Engine().Loop(state, "add", "cv", "cw"); }
@@ -284,6 +300,8 @@ BENCHMARK(BM_MethodCall_RawChecked);
 BENCHMARK(BM_AttributeRead_Bound);
 BENCHMARK(BM_AttributeRead_TableField);
 BENCHMARK(BM_AttributeRead_RawIndex);
+BENCHMARK(BM_ChainRead_Bound);
+BENCHMARK(BM_ChainRead_TableFields);
 BENCHMARK(BM_OwnedResult_Bound);
 BENCHMARK(BM_OwnedResult_RawUserdata);
 BENCHMARK(BM_OwnedResult_RawChecked);
@@ -296,6 +314,7 @@ QV_BENCH_PAIR(BM_MethodCall_Bound, BM_MethodCall_Raw);
 QV_BENCH_PAIR(BM_MethodCall_Bound, BM_MethodCall_RawChecked);
 QV_BENCH_PAIR(BM_AttributeRead_Bound, BM_AttributeRead_RawIndex);
 QV_BENCH_PAIR(BM_AttributeRead_Bound, BM_AttributeRead_TableField);
+QV_BENCH_PAIR(BM_ChainRead_Bound, BM_ChainRead_TableFields);
 QV_BENCH_PAIR(BM_OwnedResult_Bound, BM_OwnedResult_RawUserdata);
 QV_BENCH_PAIR(BM_OwnedResult_Bound, BM_OwnedResult_RawChecked);
 QV_BENCH_PAIR(BM_ConvertPtr_Deepest, BM_ConvertPtr_DirectTypeEquality);

@@ -144,9 +144,12 @@ TEST_F(QvClientEngineSurface, EveryListedNameIsPublishedAndNothingElse) {
     return;
   }
   EXPECT_STREQ(lua_tostring(L, -6), "");
-  std::printf("QvClientEngine surface: %d classes, %d methods, %d attributes, %d functions, %d constants\n",
-              int(lua_tointeger(L, -5)), int(lua_tointeger(L, -4)), int(lua_tointeger(L, -3)),
-              int(lua_tointeger(L, -2)), int(lua_tointeger(L, -1)));
+  // With every family listed, the whole module: its totals.
+  EXPECT_EQ(lua_tointeger(L, -5), 89);   // classes
+  EXPECT_EQ(lua_tointeger(L, -4), 409);  // methods
+  EXPECT_EQ(lua_tointeger(L, -3), 261);  // attributes
+  EXPECT_EQ(lua_tointeger(L, -2), 184);  // functions
+  EXPECT_EQ(lua_tointeger(L, -1), 298);  // constants
   lua_pop(L, 6);
 }
 

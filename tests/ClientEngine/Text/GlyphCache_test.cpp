@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include FT_MODULE_H
 
 #include "support/FontFiles.h"
 
@@ -174,6 +179,49 @@ TEST(GlyphCache, GlyphsTooLargeForTheirCellStayAbsent) {
   STexels strip(16, 512);
   EXPECT_TRUE(Rasterise(small, narrow, "W", strip));
   EXPECT_FALSE(narrow.GetCharInfo('W').IsPresent());
+}
+
+// FreeType memory that remembers the largest block asked for.
+struct SCountingMemory {
+  static void* Alloc(FT_Memory memory, long size) {
+    Largest(memory) = std::max(Largest(memory), size);
+    return std::malloc(size_t(size));
+  }
+  static void Free(FT_Memory, void* block) { std::free(block); }
+  static void* Realloc(FT_Memory memory, long, long size, void* block) {
+    Largest(memory) = std::max(Largest(memory), size);
+    return std::realloc(block, size_t(size));
+  }
+  static long& Largest(FT_Memory memory) { return static_cast<SCountingMemory*>(memory->user)->nLargest; }
+
+  long nLargest = 0;
+  FT_MemoryRec_ rec{this, Alloc, Free, Realloc};
+};
+
+// A glyph too large for its cell is measured, not rendered: a font asking for a huge size costs
+// no bitmap of that size.
+TEST(GlyphCache, GlyphsTooLargeForTheirCellAreNeverRendered) {
+  SCountingMemory memory;
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_New_Library(&memory.rec, &library), 0);
+  FT_Add_Default_Modules(library);
+  const std::string strBytes = qvtest::DejaVuSansBytes();
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(strBytes.data()), FT_Long(strBytes.size()), 0,
+                               &face),
+            0);
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  FT_Set_Char_Size(face, 1024, 0, 4608, 72);
+  FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_CELL, 0, 3000 * 64, 0, 0};
+  ASSERT_EQ(FT_Request_Size(face, &request), 0);
+  memory.nLargest = 0;
+  SFontTexture cache(3000, nullptr);
+  STexels t(512, 512);
+  const std::vector<QvWChar> v = Chars("W.");
+  EXPECT_TRUE(RasteriseMissingGlyphs(library, face, cache, v.data(), uint32_t(v.size()), t.texels));
+  EXPECT_FALSE(cache.GetCharInfo('W').IsPresent());
+  EXPECT_LT(memory.nLargest, 1l << 20);  // a 3000-pixel 'W' would take megabytes
+  FT_Done_Library(library);
 }
 
 // Looking a character up makes its absent entry, in the flat table or, past it, in the map; a

@@ -182,6 +182,16 @@ TEST_F(BindingRuntime, AttributesOfClassTypeAreSharedInPlace) {
             "Error in TDerived_pos_get (arg 1), object has been destroyed");
 }
 
+TEST_F(BindingRuntime, ChainsOverScriptOwnedValuesKeepEveryView) {
+  // Each view keeps its owner alive and its own members' views, read after read.
+  EXPECT_EQ(Eval("t = A.TTrack() t.span.from.x = 4 local s, f = t.span, t.span.from collectgarbage()"
+                 " return tostring(rawequal(s, t.span) and rawequal(f, t.span.from)) .. t.span.from.x"),
+            "true4");
+  EXPECT_EQ(Eval("local f = A.TTrack().span.from collectgarbage() f.y = 2 return f.y"), "2");
+  EXPECT_EQ(Eval("return tostring(rawequal(t.span.from, t.span.to)) .. tostring(rawequal(t.span, A.TTrack().span))"),
+            "falsefalse");
+}
+
 TEST_F(BindingRuntime, ModuleVariablesAndRawEntries) {
   toy::g_nCounter = 5;
   EXPECT_EQ(Eval("return A.g_nCounter"), "5");
