@@ -10,9 +10,7 @@
 
 namespace nsQV {
 
-// Never destroyed: a process that ends without stopping the engine (the shell's way) still holds
-// its resources through it when the leak checker looks, after the static destructors have run.
-std::map<TName, QvEngineResource*>& g_mResources = *new std::map<TName, QvEngineResource*>;
+std::map<TName, QvEngineResource*> g_mResources;
 SResourceHooks g_ResourceHooks;
 
 QvEngineResource* FindResource(const TName& id, EResourceType eType) {

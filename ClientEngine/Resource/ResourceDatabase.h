@@ -44,7 +44,7 @@ class QvEngineResource : public QvDeviceResource {
 };
 
 // Ordered by the names' table slots.
-extern std::map<TName, QvEngineResource*>& g_mResources;
+extern std::map<TName, QvEngineResource*> g_mResources;
 
 // The entry under id when it is of that type, else null: the typed lookups of each kind.
 QvEngineResource* FindResource(const TName& id, EResourceType eType);

@@ -11,11 +11,8 @@
 
 namespace nsQV {
 
-// Never destroyed: a process that ends without stopping the engine (the shell's way) still holds
-// its targets through them when the leak checker looks, after the static destructors have run.
-std::vector<QvRenderTarget*>& g_vRenderTargets = *new std::vector<QvRenderTarget*>;
-std::multimap<unsigned long long, QvRenderTarget*>& g_mFreeRenderTargets =
-    *new std::multimap<unsigned long long, QvRenderTarget*>;
+std::vector<QvRenderTarget*> g_vRenderTargets;
+std::multimap<unsigned long long, QvRenderTarget*> g_mFreeRenderTargets;
 
 namespace {
 

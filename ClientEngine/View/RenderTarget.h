@@ -49,8 +49,8 @@ unsigned long long RenderTargetKey(unsigned nWidth, unsigned nHeight, EFormat eF
                                    ERenderTargetType eType, bool bRTT);
 
 // Every pooled target (one reference each) and those given back, by key.
-extern std::vector<QvRenderTarget*>& g_vRenderTargets;
-extern std::multimap<unsigned long long, QvRenderTarget*>& g_mFreeRenderTargets;
+extern std::vector<QvRenderTarget*> g_vRenderTargets;
+extern std::multimap<unsigned long long, QvRenderTarget*> g_mFreeRenderTargets;
 
 // Deletes a GL object by name on the render side, for objects that go without being released.
 void DestroyNameOnRenderSide(void (*pfnDestroy)(unsigned), unsigned nName);

@@ -68,9 +68,6 @@ struct FaultCase {
   std::function<void(const std::string& strGame, const std::string& strDocs)> damage;
   const char* szLine;  // a line the log must hold
   float fBest;         // the best count saved at the end; -1: no save file
-  // Without a layout, the leak checker's own thread crashes as the process exits when its parent
-  // is a sanitized test program (not from a shell): such runs are checked by ASan without it.
-  bool bNoLeakCheck = false;
 };
 
 const FaultCase s_Cases[] = {
@@ -91,10 +88,10 @@ const FaultCase s_Cases[] = {
      [](const std::string& g, const std::string&) { Scribble(g + "Textures/Spark.pvr", 4, 16); },
      "[ClientError] Failed to create a texture from a PVR image", 2},
     {"a truncated layout", [](const std::string& g, const std::string&) { Truncate(g + "UI/Main.ui", 40); },
-     "[ClientError] Faild to serialize UI element [UI/Main.ui]!!!", -1, true},
+     "[ClientError] Faild to serialize UI element [UI/Main.ui]!!!", -1},
     {"a layout with damaged bytes",
      [](const std::string& g, const std::string&) { Scribble(g + "UI/Main.ui", 84, 12); },
-     "[ClientError] Faild to serialize UI element [UI/Main.ui]!!!", -1, true},
+     "[ClientError] Faild to serialize UI element [UI/Main.ui]!!!", -1},
     {"a script error in a Tick",
      [](const std::string& g, const std::string&) {
        Replace(g + "Src/InitScript.lua", "function Dad:Tick()\n",
@@ -122,8 +119,7 @@ TEST(RunGameFaults, EachFaultIsLoggedAndTheGamePlaysOn) {
                                      qvtest::TapAt(60, qvtest::kButtonX, qvtest::kButtonY));
     const qvtest::GameRun run = qvtest::RunGameProcess(
         dir.Path(), dir / "bundle",
-        "--frames 100 --check-gl --touches " + dir / "touches.txt --screenshot " + dir / "last.png",
-        c.bNoLeakCheck ? "ASAN_OPTIONS=detect_leaks=0" : "");
+        "--frames 100 --check-gl --touches " + dir / "touches.txt --screenshot " + dir / "last.png");
     EXPECT_EQ(run.nStatus, 0) << run.strLog;
     const char* szReport = qvtest::FindSanitizerReport(run.strLog);
     EXPECT_EQ(szReport, nullptr) << szReport << " in the log:\n" << run.strLog;
