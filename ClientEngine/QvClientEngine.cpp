@@ -28,6 +28,7 @@ bool s_bStarted = false;
 // Set by the stop: frames after it do nothing.
 bool s_bStopped = false;
 bool s_bStopRequested = false;
+bool s_bStartUpScript = false;
 
 template <class X>
 void ReflectClass() {
@@ -61,7 +62,8 @@ bool InitClientEngine(SInitParam& param) {
 
   const TName dad("Dad");
   const char* szScript = param.InitSriptFile.GetString();
-  if (!RegistScriptClass(dad, szScript))
+  s_bStartUpScript = RegistScriptClass(dad, szScript);
+  if (!s_bStartUpScript)
     WriteLog("ClientError", "The start-up script %s gave no script class \"Dad\"", szScript);
   Dad = CreateObject(TName("QvObject"), dad);
   Dad->SetName(dad);
@@ -105,5 +107,7 @@ void RequestUnitClientEngine() {
 }
 
 bool IsClientEngineStopRequested() { return s_bStopRequested; }
+
+bool HasStartUpScript() { return s_bStartUpScript; }
 
 }  // namespace nsQV

@@ -34,4 +34,8 @@ void UnitClientEngine();
 void RequestUnitClientEngine();
 bool IsClientEngineStopRequested();
 
+// Whether the start ran a start-up script that gave the script class "Dad": without it the engine
+// runs on with a root that does nothing.
+bool HasStartUpScript();
+
 }  // namespace nsQV

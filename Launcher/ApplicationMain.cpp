@@ -86,6 +86,11 @@ int ApplicationMain(int argc, const char* const* argv) {
     const std::unique_ptr<QvAlertPresenter> pPresenter = MakePresenter(*pHost);
     ShellAppDelegate app(GetEngineEntry(), pPresenter.get());
     nStatus = pHost->Run(app);
+    if (const ViewController* pView = app.GetViewController(); pView && pView->StartedWithoutGame()) {
+      fprintf(stderr, "%s: the start-up script RunGame/Src/InitScript.lua gave no game (its error is in the log)\n",
+              szProgram);
+      nStatus = 1;
+    }
     // The process ends with the run: its view unloads, so the engine stops with its context
     // current and nothing it made outlives it.
     if (ViewController* pView = app.GetViewController()) pView->ViewDidUnload();

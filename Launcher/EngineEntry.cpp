@@ -25,6 +25,7 @@ class CoreEngineEntry final : public EngineEntry {
 
   void SetMainLoopCallback() override { nsQV::SetMainLoopCallback(&ClientMainLoop); }
   bool InitClientEngine(SInitParam& param) override { return nsQV::InitClientEngine(param); }
+  bool HasStartUpScript() override { return nsQV::HasStartUpScript(); }
   void MainLoop() override { nsQV::MainLoop(); }
   void UnitClientEngine() override { nsQV::UnitClientEngine(); }
 

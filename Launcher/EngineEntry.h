@@ -31,6 +31,8 @@ class EngineEntry {
   // InitClientEngine with the start-up script (a file under the resource folder) and the
   // renderer's start mode; its result is the renderer's.
   virtual bool InitClientEngine(SInitParam& param) = 0;
+  // Whether that start ran the start-up script's "Dad".
+  virtual bool HasStartUpScript() = 0;
   virtual void MainLoop() = 0;
   virtual void UnitClientEngine() = 0;
 

@@ -80,6 +80,7 @@ void ViewController::StartEngine() {
 
   m_Engine.SetMainLoopCallback();
   if (!m_Engine.InitClientEngine(param)) m_Engine.WriteLog("ClientError", "setupGL failed!!!");
+  m_bStartedWithoutGame = !m_Engine.HasStartUpScript();
   s_bStarted = true;
   s_bEngineRunning = true;
   pFont = m_Engine.LoadFont("MiniHei.TTF");

@@ -60,6 +60,8 @@ class ViewController final : public HostViewDelegate {
   void AudioPlayerEndInterruption();
 
   bool HasContext() const { return m_Host.HasContext(); }
+  // The engine started, but its start-up script gave no game.
+  bool StartedWithoutGame() const { return m_bStartedWithoutGame; }
   const char* GetDeviceModel() const { return m_Device.machine; }
 
  private:
@@ -68,6 +70,7 @@ class ViewController final : public HostViewDelegate {
 
   GLViewHost& m_Host;
   EngineEntry& m_Engine;
+  bool m_bStartedWithoutGame = false;
   QvAlertPresenter* m_pPresenter;
   struct utsname m_Device = {};
 };

@@ -32,9 +32,12 @@ Result RunQuorvel(std::vector<std::string> args) {
 
 bool Has(const std::string& strText, const std::string& strPart) { return strText.find(strPart) != std::string::npos; }
 
-// A bundle that holds an (empty) game, and a documents folder that does not exist yet.
+// A bundle that holds a game with an empty root, and a documents folder that does not exist yet.
 struct Bundle {
-  Bundle() { dir.MakeDir("bundle/RunGame/"); }
+  Bundle() {
+    dir.MakeDir("bundle/RunGame/Src/");
+    dir.WriteFile("bundle/RunGame/Src/InitScript.lua", "Dad = {}\n");
+  }
   std::vector<std::string> Headless(std::vector<std::string> more) const {
     std::vector<std::string> args = {"--headless", "--bundle", dir / "bundle", "--documents", dir / "docs"};
     args.insert(args.end(), more.begin(), more.end());

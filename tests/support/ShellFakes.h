@@ -31,6 +31,7 @@ class FakeEngine final : public nsQV::EngineEntry {
   void SetMainLoopCallback() override { Add("SetMainLoopCallback"); }
   // "InitClientEngine <file> <w>x<h> wnd=<0|1> mt=<0|1>"; answers m_bInitResult.
   bool InitClientEngine(nsQV::SInitParam& param) override;
+  bool HasStartUpScript() override { return m_bStartUpScript; }
   void MainLoop() override { Add("MainLoop"); }
   void UnitClientEngine() override { Add("UnitClientEngine"); }
   nsQV::Vec2 GetMousePos() override { return m_MousePos; }
@@ -46,6 +47,7 @@ class FakeEngine final : public nsQV::EngineEntry {
   void OnGameCenterEnable(bool bEnabled) override { Add("OnGameCenterEnable ", bEnabled ? "1" : "0"); }
 
   bool m_bInitResult = true;
+  bool m_bStartUpScript = true;
   int m_nSurfaceWidth = 960, m_nSurfaceHeight = 640;
   nsQV::QvFont* m_pFont = nullptr;
   nsQV::MouseMoveCallback m_pfnMouseMove = nullptr;

@@ -26,18 +26,22 @@ inline std::string ReadWholeFile(const std::string& strPath) {
   return bytes.str();
 }
 
-// quorvel --headless --bundle strBundle --documents strFolder"docs" strOptions, with
-// strEnvironment before it; standard output and error go to strFolder"log.txt". strFolder ends
-// in "/".
-inline GameRun RunGameProcess(const std::string& strFolder, const std::string& strBundle,
-                              const std::string& strOptions, const std::string& strEnvironment = "") {
+// quorvel --bundle strBundle --documents strFolder"docs" strOptions, with strEnvironment before it;
+// standard output and error go to strFolder"log.txt". strFolder ends in "/".
+inline GameRun RunQuorvel(const std::string& strFolder, const std::string& strBundle, const std::string& strOptions,
+                          const std::string& strEnvironment = "") {
   std::ofstream(strFolder + "lsan.supp") << __lsan_default_suppressions();
-  const std::string strCommand = "env LSAN_OPTIONS=suppressions=" +
-                                 strFolder + "lsan.supp " + strEnvironment + " " QV_QUORVEL " --headless --bundle " +
-                                 strBundle + " --documents " + strFolder + "docs " + strOptions + " > " + strFolder +
-                                 "log.txt 2>&1";
+  const std::string strCommand = "env LSAN_OPTIONS=suppressions=" + strFolder + "lsan.supp " + strEnvironment +
+                                 " " QV_QUORVEL " --bundle " + strBundle + " --documents " + strFolder + "docs " +
+                                 strOptions + " > " + strFolder + "log.txt 2>&1";
   const int nStatus = std::system(strCommand.c_str());
   return {WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, ReadWholeFile(strFolder + "log.txt")};
+}
+
+// The same, headless.
+inline GameRun RunGameProcess(const std::string& strFolder, const std::string& strBundle,
+                              const std::string& strOptions, const std::string& strEnvironment = "") {
+  return RunQuorvel(strFolder, strBundle, "--headless " + strOptions, strEnvironment);
 }
 
 // What a sanitizer writes when it finds something (ASan, LSan, UBSan), or null.

@@ -1,5 +1,6 @@
 // The sample game started on a damaged copy of its bundle, or with a damaged or unwritable save:
-// each fault is logged with its own line and the game plays on to its last frame; the best count
+// each fault is logged with its own line and the game plays on to its last frame (a start-up
+// script that gives no game also ends the run with status 1); the best count
 // file is always either the old one or a whole new one, also when the process is killed.
 #include <gtest/gtest.h>
 
@@ -68,6 +69,7 @@ struct FaultCase {
   std::function<void(const std::string& strGame, const std::string& strDocs)> damage;
   const char* szLine;  // a line the log must hold
   float fBest;         // the best count saved at the end; -1: no save file
+  int nStatus = 0;     // quorvel's exit status
 };
 
 const FaultCase s_Cases[] = {
@@ -98,6 +100,10 @@ const FaultCase s_Cases[] = {
                "function Dad:Tick()\n  if self.presses > 0 then local broken = nil; broken.field = 1 end\n");
      },
      "[CoreError] Invoke lua class [Dad] function [Tick] Failed! [string \"Src/InitScript.lua\"]", 2},
+    // The engine runs on without a game; quorvel says so and ends with 1.
+    {"a start-up script that does not load",
+     [](const std::string& g, const std::string&) { Replace(g + "Src/InitScript.lua", "Dad = {}", "Dad = {"); },
+     "[ClientError] The start-up script Src/InitScript.lua gave no script class \"Dad\"", -1, 1},
     {"a damaged save", [](const std::string&, const std::string& d) { WriteBytes(d + "Best.sav", "ab"); }, nullptr,
      2},
     {"a save that cannot be replaced",
@@ -120,7 +126,11 @@ TEST(RunGameFaults, EachFaultIsLoggedAndTheGamePlaysOn) {
     const qvtest::GameRun run = qvtest::RunGameProcess(
         dir.Path(), dir / "bundle",
         "--frames 100 --check-gl --touches " + dir / "touches.txt --screenshot " + dir / "last.png");
-    EXPECT_EQ(run.nStatus, 0) << run.strLog;
+    EXPECT_EQ(run.nStatus, c.nStatus) << run.strLog;
+    if (c.nStatus != 0) {
+      EXPECT_NE(run.strLog.find("the start-up script RunGame/Src/InitScript.lua gave no game"), std::string::npos)
+          << run.strLog;
+    }
     const char* szReport = qvtest::FindSanitizerReport(run.strLog);
     EXPECT_EQ(szReport, nullptr) << szReport << " in the log:\n" << run.strLog;
     if (c.szLine) {

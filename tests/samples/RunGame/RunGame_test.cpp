@@ -2,7 +2,6 @@
 // its own process. A tap on the button switches the scene's look (the sky's pixels change) and
 // saves the best count in the documents folder, which the next run starts from.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,35 +10,25 @@
 #include <vector>
 
 #include "Platform/Host/PngFile.h"
+#include "samples/RunGame/GameProcess.h"
 #include "support/TempDir.h"
 #include "support/XvfbDisplay.h"
 
-// The suppressions of every test program (support/TestMain.cpp): the child's sanitizer takes the
-// same.
-extern "C" const char* __lsan_default_suppressions();
-
 namespace {
 
-struct SRun {
-  int nStatus;
-  std::string strLog;
-};
+using SRun = qvtest::GameRun;
 
 // quorvel on the sample bundle with the documents in dir/"docs", its output in dir/"log.txt".
 SRun Quorvel(const qvtest::TempDir& dir, const std::string& strEnvironment, const std::string& strOptions) {
-  dir.WriteFile("lsan.supp", __lsan_default_suppressions());
-  const std::string strCommand = strEnvironment + " LSAN_OPTIONS=suppressions=" + dir / "lsan.supp" +
-                                 " " QV_QUORVEL " --bundle " QV_SAMPLE_BUNDLE " --documents " + dir / "docs " +
-                                 strOptions + " > " + dir / "log.txt" + " 2>&1";
-  const int nStatus = std::system(strCommand.c_str());
-  return {WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1, dir.ReadFile("log.txt")};
+  return qvtest::RunQuorvel(dir.Path(), QV_SAMPLE_BUNDLE, strOptions, strEnvironment);
 }
 
 // Headless, with the screenshots of every nEvery-th frame and the scripted touches in dir.
 SRun RunGame(const qvtest::TempDir& dir, const std::string& strTouches, int nFrames, int nEvery) {
   dir.WriteFile("touches.txt", strTouches);
-  return Quorvel(dir, "", "--headless --frames " + std::to_string(nFrames) + " --every " + std::to_string(nEvery) +
-                              " --screenshot " + dir / "shot.png" + " --touches " + dir / "touches.txt");
+  return qvtest::RunGameProcess(dir.Path(), QV_SAMPLE_BUNDLE,
+                                "--frames " + std::to_string(nFrames) + " --every " + std::to_string(nEvery) +
+                                    " --screenshot " + dir / "shot.png" + " --touches " + dir / "touches.txt");
 }
 
 void ExpectNoScriptErrors(const SRun& run) {
@@ -47,10 +36,8 @@ void ExpectNoScriptErrors(const SRun& run) {
     EXPECT_EQ(run.strLog.find(szBad), std::string::npos) << szBad << " in\n" << run.strLog;
 }
 
-// A tap on the button, in points of the phone's 480 x 320 screen, before that frame.
-std::string Tap(int nFrame) {
-  return std::to_string(nFrame) + " began 412 282 1\n" + std::to_string(nFrame + 1) + " ended 412 282 1\n";
-}
+// A tap on the button before that frame.
+std::string Tap(int nFrame) { return qvtest::TapAt(nFrame, qvtest::kButtonX, qvtest::kButtonY); }
 
 struct SFrame {
   std::vector<uint8_t> vPixels;
