@@ -16,6 +16,7 @@
 #include "Core/Object/QvObject.h"
 #include "Core/Script/QvScriptEngine.h"
 #include "support/ClientBundle.h"
+#include "support/ParticleSystemKit.h"
 #include "support/GLTest.h"
 #include "support/LuaTest.h"
 #include "support/UIFolderTest.h"
@@ -169,6 +170,31 @@ function OnPad(name) INFO("pressed " .. name) end
   EnableTickEngine(true);
   Frames(1);
   EXPECT_EQ(Middle(), (qvtest::RGBA{0, 0, 255, 255}));
+  Stop();
+}
+
+// The kit's effect file, written through the engine's writer once the engine runs.
+struct EffectWriter : ParticleFolderTest {
+  using ParticleFolderTest::EffectFile;
+};
+
+TEST_F(ClientEngineTest, TickEngineOffHoldsTheLaunchedEffects) {
+  ASSERT_TRUE(Start(kLoggingScript));
+  m_dir.MakeDir("RunGame/Effects/");
+  m_dir.WriteFile("RunGame/Effects/Two.prt",
+                  EffectWriter::EffectFile([](ParticleSystem& ps) { qvtest::FillTwoEmmiters(ps, 20.0f, 100.0f); }));
+  ParticleSystem* pEffect = ParticleManager::GetIns()->LaunchParticle(TName("Effects/Two.prt"), QuatTransform(), nullptr);
+  ASSERT_NE(pEffect, nullptr);
+  const auto Played = [pEffect] { return pEffect->GetEmmiter(0u)->m_fTotalTime; };
+  Frames(3);
+  const float fPlayed = Played();
+  EXPECT_GT(fPlayed, 0.0f);
+  EnableTickEngine(false);
+  Frames(3);
+  EXPECT_EQ(Played(), fPlayed) << "a launched effect does not advance while the engine does not tick";
+  EnableTickEngine(true);
+  Frames(3);
+  EXPECT_GT(Played(), fPlayed);
   Stop();
 }
 
