@@ -24,6 +24,7 @@
 #include "Core/Object/QvClass.h"
 #include "Platform/Host/HeadlessGLView.h"
 #include "Platform/PVRTexture/PVRTWriter.h"
+#include "bench/support/BenchView.h"
 
 namespace qvbench {
 
@@ -55,16 +56,9 @@ inline void WriteBenchEffect(const SParticleScene& s, const char* szID,
 inline SParticleScene& ParticleScene() {
   static SParticleScene* s_pScene = [] {
     using namespace nsQV;
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     auto* p = new SParticleScene;
-    if (!p->view.Create(kViewWidth, kViewHeight)) {
-      std::fprintf(stderr, "no GL context: %s\n", p->view.GetError().c_str());
-      std::exit(1);
-    }
-    g_nMainThreadID = OS_GetCurrentThreadID();
-    char szFolder[] = "/tmp/qvbench-XXXXXX";
-    p->strFolder = std::string(mkdtemp(szFolder)) + "/";
+    qvbench::CreateBenchView(p->view, kViewWidth, kViewHeight);
+    p->strFolder = qvbench::MakeBenchFolder();
     std::filesystem::create_directories(p->strFolder + "Shaders/GLES");
     const std::string strSource = __FILE__;
     const std::string strShaders = strSource.substr(0, strSource.rfind("/bench/")) + "/samples/RunGame/Shaders/GLES/";

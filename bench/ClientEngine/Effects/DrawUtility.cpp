@@ -11,6 +11,7 @@
 #include "Core/Base/QvThread.h"
 #include "Platform/Host/HeadlessGLView.h"
 #include "bench/support/QvBenchPairs.h"
+#include "bench/support/BenchView.h"
 
 using namespace nsQV;
 
@@ -19,14 +20,8 @@ namespace {
 // The utility's buffers are GPU objects: made once, in place, on a headless GL view.
 void EnableLines() {
   static HeadlessGLView* s_pView = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     HeadlessGLView* p = new HeadlessGLView;
-    if (!p->Create(16, 16)) {
-      std::fprintf(stderr, "no GL context: %s\n", p->GetError().c_str());
-      std::exit(1);
-    }
-    g_nMainThreadID = g_nRenderingThreadID = OS_GetCurrentThreadID();
+    qvbench::CreateBenchView(*p, 16, 16);
     DrawUtility::Enable(true);
     return p;
   }();

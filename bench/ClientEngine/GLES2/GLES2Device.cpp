@@ -15,6 +15,7 @@
 #include "ClientEngine/Render/DisplayMode.h"
 #include "ClientEngine/Render/RenderInterface.h"
 #include "Platform/Host/HeadlessGLView.h"
+#include "bench/support/BenchView.h"
 
 using namespace nsQV;
 
@@ -40,10 +41,8 @@ struct SScene {
 SScene& Scene() {
   static SScene* s_pScene = [] {
     SScene* p = new SScene;
-    if (!p->view.Create(64, 64) || !RI_Init(p->mode)) {
-      std::fprintf(stderr, "no GL context: %s\n", p->view.GetError().c_str());
-      std::exit(1);
-    }
+    qvbench::CreateBenchView(p->view, 64, 64);
+    if (!RI_Init(p->mode)) std::exit(1);
     SProgramReflection reflection;
     p->nProgram = BuildShader(
         "attribute vec3 Position; attribute vec2 UV; attribute vec4 Color; varying vec4 vColor;\n"

@@ -18,6 +18,7 @@
 #include "Core/IO/QvFileSystem.h"
 #include "Platform/Host/HeadlessGLView.h"
 #include "bench/support/QvBenchPairs.h"
+#include "bench/support/BenchView.h"
 
 using namespace nsQV;
 
@@ -37,17 +38,10 @@ struct SScene {
 
 SScene& Scene() {
   static SScene* s_pScene = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     SScene* p = new SScene;
-    if (!p->view.Create(64, 64) || !RI_Init(p->mode)) {
-      std::fprintf(stderr, "no GL context: %s\n", p->view.GetError().c_str());
-      std::exit(1);
-    }
-    g_nMainThreadID = OS_GetCurrentThreadID();
-    g_nRenderingThreadID = g_nMainThreadID;
-    char szFolder[] = "/tmp/qvbench-XXXXXX";
-    p->strFolder = std::string(mkdtemp(szFolder)) + "/";
+    qvbench::CreateBenchView(p->view, 64, 64);
+    if (!RI_Init(p->mode)) std::exit(1);
+    p->strFolder = qvbench::MakeBenchFolder();
     std::ofstream(p->strFolder + "Bench.vsh")
         << "attribute vec3 Position; attribute vec2 UV; varying vec2 vUV; uniform mat4 World;\n"
            "void main() { vUV = UV; gl_Position = World * vec4(Position, 1.0); }\n";

@@ -14,6 +14,7 @@
 #include "Platform/Host/HeadlessGLView.h"
 #include "tools/MeshShapes.h"
 #include "bench/support/QvBenchPairs.h"
+#include "bench/support/BenchView.h"
 
 using namespace nsQV;
 
@@ -29,14 +30,8 @@ struct SScene {
 
 SScene& Scene() {
   static SScene* s_pScene = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     SScene* p = new SScene;
-    if (!p->view.Create(16, 16)) {
-      std::fprintf(stderr, "no GL context: %s\n", p->view.GetError().c_str());
-      std::exit(1);
-    }
-    g_nMainThreadID = g_nRenderingThreadID = OS_GetCurrentThreadID();
+    qvbench::CreateBenchView(p->view, 16, 16);
     for (int i = 0; i < kVertices; ++i) p->vVertices.push_back({Vec3(float(i), 0, 0), Vec3(0, 0, 1), 0, 0});
     InputLayout* pLayout = new InputLayout();
     pLayout->AddElement(DT_FLOAT, 3, DU_POSITION, 0);

@@ -22,6 +22,7 @@
 #include "ClientEngine/View/RenderView.h"
 #include "Core/IO/QvFileSystem.h"
 #include "Platform/Host/HeadlessGLView.h"
+#include "bench/support/BenchView.h"
 
 using namespace nsQV;
 
@@ -54,16 +55,9 @@ struct SScene {
 
 SScene& Scene() {
   static SScene* s_pScene = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     SScene* p = new SScene;
-    if (!p->view.Create(480, 320)) {
-      std::fprintf(stderr, "no GL context: %s\n", p->view.GetError().c_str());
-      std::exit(1);
-    }
-    g_nMainThreadID = OS_GetCurrentThreadID();
-    char szFolder[] = "/tmp/qvbench-XXXXXX";
-    const std::string strFolder = std::string(mkdtemp(szFolder)) + "/";
+    qvbench::CreateBenchView(p->view, 480, 320);
+    const std::string strFolder = qvbench::MakeBenchFolder();
     const std::string strFile = __FILE__;
     const std::string strShaders = strFile.substr(0, strFile.rfind("/bench/")) + "/samples/RunGame/Shaders/GLES/";
     std::filesystem::create_directories(strFolder + "Shaders/GLES");

@@ -26,6 +26,7 @@
 #include "Core/IO/QvFileSystem.h"
 #include "Platform/Host/HeadlessGLView.h"
 #include "bench/support/QvBenchPairs.h"
+#include "bench/support/BenchView.h"
 
 using namespace nsQV;
 
@@ -59,16 +60,9 @@ struct SScene {
 
 SScene& Scene() {
   static SScene* s_pScene = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     SScene* p = new SScene;
-    if (!p->view.Create(kWidth, kHeight)) {
-      std::fprintf(stderr, "no GL context: %s\n", p->view.GetError().c_str());
-      std::exit(1);
-    }
-    g_nMainThreadID = OS_GetCurrentThreadID();
-    char szFolder[] = "/tmp/qvbench-XXXXXX";
-    const std::string strFolder = std::string(mkdtemp(szFolder)) + "/";
+    qvbench::CreateBenchView(p->view, kWidth, kHeight);
+    const std::string strFolder = qvbench::MakeBenchFolder();
     std::filesystem::create_directories(strFolder + "Shaders/GLES");
     for (const char* szName : {"UI.fsh", "UI.vsh"}) std::ofstream(strFolder + "Shaders/GLES/" + szName) << ShaderSource(szName);
     QvFileSystem::SetResourcePath(strFolder.c_str());

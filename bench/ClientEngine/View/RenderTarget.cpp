@@ -11,6 +11,7 @@
 #include "ClientEngine/Render/Renderer.h"
 #include "ClientEngine/View/RenderTarget.h"
 #include "Platform/Host/HeadlessGLView.h"
+#include "bench/support/BenchView.h"
 
 using namespace nsQV;
 
@@ -33,16 +34,10 @@ const SKind kKinds[8] = {
 
 void StartBackEnd() {
   static bool s_bStarted = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     static HeadlessGLView s_View;
     static DisplayMode s_Mode;
-    if (!s_View.Create(64, 64) || !RI_Init(s_Mode)) {
-      std::fprintf(stderr, "no GL context: %s\n", s_View.GetError().c_str());
-      std::exit(1);
-    }
-    g_nMainThreadID = OS_GetCurrentThreadID();
-    g_nRenderingThreadID = g_nMainThreadID;
+    qvbench::CreateBenchView(s_View, 64, 64);
+    if (!RI_Init(s_Mode)) std::exit(1);
     return true;
   }();
   (void)s_bStarted;

@@ -26,6 +26,7 @@
 #include "Platform/Host/HeadlessGLView.h"
 #include "tools/MeshShapes.h"
 #include "bench/support/QvBenchPairs.h"
+#include "bench/support/BenchView.h"
 
 using namespace nsQV;
 
@@ -42,16 +43,9 @@ struct SScene {
 
 SScene& Scene() {
   static SScene* s_pScene = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     SScene* p = new SScene;
-    if (!p->view.Create(160, 120)) {
-      std::fprintf(stderr, "no GL context: %s\n", p->view.GetError().c_str());
-      std::exit(1);
-    }
-    g_nMainThreadID = OS_GetCurrentThreadID();
-    char szFolder[] = "/tmp/qvbench-XXXXXX";
-    const std::string strFolder = std::string(mkdtemp(szFolder)) + "/";
+    qvbench::CreateBenchView(p->view, 160, 120);
+    const std::string strFolder = qvbench::MakeBenchFolder();
     std::filesystem::create_directories(strFolder + "Shaders/GLES");
     std::ofstream(strFolder + "Shaders/GLES/Bench.vsh")
         << "attribute vec3 Position; uniform mat4 WVPMat;\n"

@@ -14,6 +14,7 @@
 #include "Platform/PVRTexture/PVRTexture.h"
 #include "Platform/PVRTexture/PVRTWriter.h"
 #include "bench/support/QvBenchPairs.h"
+#include "bench/support/BenchView.h"
 
 using namespace nsQV;
 
@@ -23,13 +24,8 @@ constexpr uint32_t kSide = 512;
 
 HeadlessGLView& View() {
   static HeadlessGLView* s_pView = [] {
-    setenv("EGL_PLATFORM", "surfaceless", 0);
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     HeadlessGLView* p = new HeadlessGLView;
-    if (!p->Create(64, 64)) {
-      std::fprintf(stderr, "no GL context: %s\n", p->GetError().c_str());
-      std::exit(1);
-    }
+    qvbench::CreateBenchView(*p, 64, 64);
     return p;
   }();
   return *s_pView;
